@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs everything the build, the tests and the benchmarks need (Debian 12).
+set -euo pipefail
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends \
+  build-essential cmake pkg-config \
+  libgtest-dev libgmock-dev libbenchmark-dev \
+  libfmt-dev rapidjson-dev libsodium-dev \
+  libcairo2-dev libx11-dev libxrandr-dev libpng-dev \
+  xvfb xauth x11-utils xdotool fonts-liberation \
+  ffmpeg opencolorio-tools libopencolorio-dev \
+  python3 imagemagick >/dev/null
