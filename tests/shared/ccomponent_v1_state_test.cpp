@@ -175,6 +175,17 @@ protected:
 
     float gain() { return qv1_test::gain(*f.component); }
 
+    // Undoes until undo does nothing; answers how many steps it took.
+    int undo_until_stuck()
+    {
+        int steps = 0;
+        for (int before = -1; before != f.component->get_undo_current(); ++steps) {
+            before = f.component->get_undo_current();
+            f.component->undo();
+        }
+        return steps - 1;
+    }
+
     qv1_test::fixture_objects f;
 };
 
@@ -249,14 +260,7 @@ TEST_F(UndoRing, KeepsThirtyOneSnapshotsBelowTheNewest)
     for (int i = 1; i <= 40; ++i)
         edit(static_cast<float>(i) / 100.0f);
     EXPECT_EQ(f.component->get_undo_depth(), 32);
-    int steps = 0;
-    while (true) {
-        int before = f.component->get_undo_current();
-        f.component->undo();
-        if (f.component->get_undo_current() == before)
-            break;
-        ++steps;
-    }
+    int steps = undo_until_stuck();
     EXPECT_EQ(steps, 31);
     EXPECT_FLOAT_EQ(gain(), 9.0f / 100.0f);  // snapshot 9 holds the state after edit 9
 }
@@ -278,14 +282,7 @@ TEST_F(UndoRing, SlotsOverwrittenBeforeAnUndoAreNotApplied)
     for (int i = 0; i < 5; ++i)
         f.component->undo();
     edit(0.99f);  // snapshot 36; slots of 5 to 8 still hold snapshots 37 to 40
-    int steps = 0;
-    while (true) {
-        int before = f.component->get_undo_current();
-        f.component->undo();
-        if (f.component->get_undo_current() == before)
-            break;
-        ++steps;
-    }
+    int steps = undo_until_stuck();
     EXPECT_EQ(f.component->get_undo_current(), 9);
     EXPECT_EQ(steps, 27);
     EXPECT_FLOAT_EQ(gain(), 9.0f / 100.0f);

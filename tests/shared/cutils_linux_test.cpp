@@ -104,7 +104,7 @@ TEST_F(Utils, ResourceLookupWithoutBundle)
     EXPECT_EQ(iutils::get_instance()->get_dpi_scale(), 1.0);
 }
 
-TEST_F(Utils, ResourcesOfALoadedPlugin)
+TEST_F(Utils, ResourcesAndIdentityOfALoadedPlugin)
 {
     fs::path bundle = root / "Probe.ofx.bundle";
     fs::create_directories(bundle / "Contents" / "Linux-x86-64");
@@ -135,5 +135,12 @@ TEST_F(Utils, ResourcesOfALoadedPlugin)
         EXPECT_EQ(get_resource(c.name, text, sizeof text), c.found) << c.name;
         EXPECT_STREQ(text, c.bytes) << c.name;
     }
+
+    using identifier_probe = void (*)(char*, std::size_t);
+    auto com_identifier = reinterpret_cast<identifier_probe>(dlsym(module, "probe_com_identifier"));
+    ASSERT_NE(com_identifier, nullptr);
+    char id[64];
+    com_identifier(id, sizeof id);
+    EXPECT_STREQ(id, "com.quorvel.Tonvaneofx");
     dlclose(module);
 }
