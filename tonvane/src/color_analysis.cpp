@@ -19,15 +19,6 @@ namespace {
 
 std::atomic<bool> baseline_only{false};
 
-using hsl_detail::one_sixth;
-using hsl_detail::one_third;
-using hsl_detail::two_thirds;
-
-inline float limit01(float x)
-{
-    return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
-}
-
 // 8-bit level of a component in 0 to 1: truncated, limited to 0 to 255.
 inline int truncate_to_level(float c)
 {
@@ -52,58 +43,36 @@ inline float stretch(std::uint8_t v, float black_level, float span)
     return static_cast<float>(round_to_level(x)) / 255.0f;
 }
 
-inline float hue_to_rgb(float t, float p, float q)
+// One lane for hsl_lanes.h: the single-colour conversion and the portable build.
+struct scalar_lane {
+    static constexpr std::size_t lanes = 1;
+    float v;
+    bool mask = false;
+    static scalar_lane set(float x) { return {x}; }
+    static scalar_lane load(const float* p) { return {*p}; }
+    void store(float* p) const { *p = v; }
+};
+
+inline scalar_lane operator+(scalar_lane a, scalar_lane b) { return {a.v + b.v}; }
+inline scalar_lane operator-(scalar_lane a, scalar_lane b) { return {a.v - b.v}; }
+inline scalar_lane operator*(scalar_lane a, scalar_lane b) { return {a.v * b.v}; }
+inline scalar_lane operator/(scalar_lane a, scalar_lane b) { return {a.v / b.v}; }
+inline scalar_lane operator<(scalar_lane a, scalar_lane b) { return {0.0f, a.v < b.v}; }
+inline scalar_lane operator>(scalar_lane a, scalar_lane b) { return {0.0f, a.v > b.v}; }
+inline scalar_lane operator==(scalar_lane a, scalar_lane b) { return {0.0f, a.v == b.v}; }
+inline scalar_lane max(scalar_lane a, scalar_lane b) { return a.v > b.v ? a : b; }
+inline scalar_lane min(scalar_lane a, scalar_lane b) { return a.v < b.v ? a : b; }
+inline scalar_lane select(scalar_lane mask, scalar_lane if_true, scalar_lane if_false)
 {
-    if (t < 0.0f)
-        t += 1.0f;
-    if (t > 1.0f)
-        t -= 1.0f;
-    if (t < one_sixth)
-        return ((q - p) * 6.0f) * t + p;
-    if (t < 0.5f)
-        return q;
-    if (t < two_thirds)
-        return ((two_thirds - t) * (q - p)) * 6.0f + p;
-    return p;
+    return mask.mask ? if_true : if_false;
 }
 
-// Gamma and saturation of a stretched colour in HSL space.
-inline void adjust_hsl(float r, float g, float b, float inv_gamma, float saturation, argb_float& out)
+// Writes red, green and blue; the alpha is the caller's.
+inline void store_entries(scalar_lane, scalar_lane r, scalar_lane g, scalar_lane b, argb_float* out)
 {
-    float mx = r, mn = r;
-    if (g > mx) mx = g;
-    if (b > mx) mx = b;
-    if (g < mn) mn = g;
-    if (b < mn) mn = b;
-    const float l = (mx + mn) * 0.5f;
-    float hue = 0.0f, s = 0.0f;
-    if (mx != mn) {
-        const float d = mx - mn;
-        float hh;
-        if (mx == r) {
-            hh = (g - b) / d;
-            if (g < b)
-                hh += 6.0f;
-        } else if (mx == g) {
-            hh = (b - r) / d + 2.0f;
-        } else {
-            hh = (r - g) / d + 4.0f;
-        }
-        s = l > 0.5f ? d / ((2.0f - mx) - mn) : d / (mx + mn);
-        hue = hh / 6.0f * 360.0f;
-    }
-    const float s2 = s * saturation;
-    const float l2 = powf(l, inv_gamma);
-    if (s2 == 0.0f) {
-        out.red = out.green = out.blue = limit01(l2);
-        return;
-    }
-    const float q = l2 < 0.5f ? (s2 + 1.0f) * l2 : (l2 + s2) - s2 * l2;
-    const float p = (l2 + l2) - q;
-    const float hn = hue / 360.0f;
-    out.red = limit01(hue_to_rgb(hn + one_third, p, q));
-    out.green = limit01(hue_to_rgb(hn, p, q));
-    out.blue = limit01(hue_to_rgb(hn - one_third, p, q));
+    out->red = r.v;
+    out->green = g.v;
+    out->blue = b.v;
 }
 
 #if defined(__SSE2__)
@@ -395,7 +364,7 @@ void calculate_color(const histogram_input& h, const argb_float& in, argb_float&
     const float r = stretch(h.curves[0][truncate_to_level(in.red)], h.black_level, span);
     const float g = stretch(h.curves[1][truncate_to_level(in.green)], h.black_level, span);
     const float b = stretch(h.curves[2][truncate_to_level(in.blue)], h.black_level, span);
-    adjust_hsl(r, g, b, 1.0f / gamma, saturation, out);
+    hsl_detail::adjust_hsl_lanes<scalar_lane>(r, g, &b, 1.0f / gamma, saturation, &out);
 }
 
 void calculate_result_lut(histogram_input& h, const lut_settings& s, argb_float* table)
@@ -433,7 +402,8 @@ void calculate_result_lut(histogram_input& h, const lut_settings& s, argb_float*
             for (std::size_t k = 0; k < lut_edge; ++k) {
                 argb_float& e = slab[j * lut_edge + k];
                 e.alpha = 255.0f;
-                adjust_hsl(axis[0][i], axis[1][j], axis[2][k], inv_gamma, saturation, e);
+                hsl_detail::adjust_hsl_lanes<scalar_lane>(axis[0][i], axis[1][j], &axis[2][k], inv_gamma,
+                                                          saturation, &e);
             }
 #endif
         }

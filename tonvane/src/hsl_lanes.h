@@ -1,11 +1,11 @@
 #pragma once
-// Gamma and saturation in HSL space for several stretched colours at once,
-// written once for every instruction set. Each lane performs the operations
-// of the scalar conversion (color_analysis.cpp) in the same order, with each
-// branch turned into a select, so results are identical and no lane waits on
-// a mispredicted branch. V supplies the lane type of one instruction set:
-// set, load, store, + - * /, max, min, the comparisons < > == >= (all-ones
-// masks), select(mask, if_true, if_false) and store_entries.
+// Gamma and saturation in HSL space for one or several stretched colours at
+// once, written once for every instruction set: the lanes see the same
+// single-precision operations in the same order, every branch being a select,
+// so all builds give identical results and no lane waits on a mispredicted
+// branch. V supplies the lanes of one instruction set: set, load, store,
+// + - * /, max, min, the comparisons < > == (masks), select(mask, if_true,
+// if_false) and store_entries.
 
 #include <cmath>
 #include <cstddef>
