@@ -12,7 +12,10 @@
 
 #include "shared/types.h"
 
+// Unnamed namespace: each file instantiates its own copy with its own
+// instruction set.
 namespace qv1::hsl_detail {
+namespace {
 
 // Single-precision thirds and sixth of the HSL conversion.
 inline constexpr float one_third = 0.33333334f;
@@ -86,4 +89,5 @@ void adjust_hsl_lanes(float red, float green, const float* blue, const float* li
     store_entries(V::set(255.0f), rr, gg, bb, out);
 }
 
+} // namespace
 } // namespace qv1::hsl_detail

@@ -7,7 +7,10 @@
 #include <emmintrin.h>
 #endif
 
+// Unnamed namespace: each kernel file compiles its own copy with its own
+// instruction set, so the linker never hands one file's AVX copy to another.
 namespace qv1::lut_detail {
+namespace {
 
 // Entry strides of the padded table.
 inline constexpr int stride_red = 33 * 33;
@@ -60,4 +63,5 @@ inline position locate4(__m128 argb)
 
 #endif
 
+} // namespace
 } // namespace qv1::lut_detail
