@@ -419,7 +419,7 @@ void calculate_result_lut(histogram_input& h, const lut_settings& s, argb_float*
             rank[c][n] = rank_of[level[c][n]];
 
     const float saturation = s.sat;
-    static const bool has_avx = color_table_has_avx();
+    static const bool has_avx = lut_kernel_has_avx();
     const bool use_avx = has_avx && !baseline_only.load(std::memory_order_relaxed);
     dispatch_apply(lut_edge, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), [&](std::size_t i) {
         argb_float* slab = table + i * lut_edge * lut_edge;

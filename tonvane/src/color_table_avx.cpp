@@ -1,4 +1,4 @@
-// Built with -mavx; reached only through color_table_has_avx().
+// Built with -mavx; reached only where lut_kernel_has_avx() (baseline code) says so.
 #include "color_table_avx.h"
 
 #include "hsl_lanes.h"
@@ -56,11 +56,6 @@ inline void store_entries(avx_lanes a, avx_lanes r, avx_lanes g, avx_lanes b, ar
 
 } // namespace
 
-bool color_table_has_avx()
-{
-    return __builtin_cpu_supports("avx");
-}
-
 void build_table_row_avx(float red, float green, const float* blue, const float* lightness_power, float saturation,
                          argb_float* out)
 {
@@ -69,11 +64,6 @@ void build_table_row_avx(float red, float green, const float* blue, const float*
 }
 
 #else
-
-bool color_table_has_avx()
-{
-    return false;
-}
 
 void build_table_row_avx(float, float, const float*, const float*, float, argb_float*) {}
 

@@ -107,6 +107,15 @@ bool lut_kernel_has_sse2()
 
 #endif
 
+bool lut_kernel_has_avx()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("avx");
+#else
+    return false;
+#endif
+}
+
 lut_kernel_fn select_lut_kernel()
 {
     static const lut_kernel_fn chosen = lut_kernel_has_avx() ? apply_lut_avx

@@ -1,4 +1,4 @@
-// Built with -mavx; reached only through lut_kernel_has_avx().
+// Built with -mavx; reached only where lut_kernel_has_avx() (baseline code) says so.
 #include "tonvane/lut_kernel.h"
 
 #include "lut_kernel_axis.h"
@@ -36,21 +36,11 @@ void apply_lut_avx(const argb_float* padded, const argb_float& in, argb_float& o
     _mm_storeu_ps(&out.alpha, _mm_blend_ps(result, colour, 1));  // alpha from the input
 }
 
-bool lut_kernel_has_avx()
-{
-    return __builtin_cpu_supports("avx");
-}
-
 #else
 
 void apply_lut_avx(const argb_float* padded, const argb_float& in, argb_float& out)
 {
     apply_lut_scalar(padded, in, out);
-}
-
-bool lut_kernel_has_avx()
-{
-    return false;
 }
 
 #endif
