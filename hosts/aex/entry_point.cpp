@@ -76,13 +76,14 @@ bool needs_out_data(PF_Cmd cmd)
     }
 }
 
-bool needs_params(PF_Cmd cmd)
+bool needs_params(PF_Cmd cmd, const void* extra)
 {
     switch (cmd) {
+    case PF_Cmd_USER_CHANGED_PARAM:
+        return extra != nullptr;  // without its record the command does nothing
     case PF_Cmd_DO_DIALOG:
     case PF_Cmd_FRAME_SETUP:
     case PF_Cmd_RENDER:
-    case PF_Cmd_USER_CHANGED_PARAM:
     case PF_Cmd_UPDATE_PARAMS_UI:
         return true;
     default:
@@ -100,7 +101,7 @@ EntryPointFunc(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef
     using namespace qv1;
     if (cmd < PF_Cmd_ABOUT || cmd > PF_Cmd_UPDATE_PARAMS_UI || cmd == PF_Cmd_UNUSED_0)
         return PF_Err_NONE;
-    if (!in_data || (needs_out_data(cmd) && !out_data) || (needs_params(cmd) && !params) ||
+    if (!in_data || (needs_out_data(cmd) && !out_data) || (needs_params(cmd, extra) && !params) ||
         (cmd == PF_Cmd_RENDER && !output))
         return PF_Err_BAD_CALLBACK_PARAM;
     try {

@@ -6,6 +6,9 @@ AEGP_SuiteHandler::AEGP_SuiteHandler(const SPBasicSuite* basic) : basic_(basic)
 {
     if (!basic_ || !basic_->AcquireSuite || !basic_->ReleaseSuite)
         throw static_cast<int>(PF_Err_BAD_CALLBACK_PARAM);
+    // Room for every suite up front: recording an acquired suite must not
+    // fail, or it would never be released.
+    fetched_.reserve(suite_kinds);
 }
 
 AEGP_SuiteHandler::~AEGP_SuiteHandler()
@@ -28,7 +31,6 @@ const void* AEGP_SuiteHandler::fetch(const char* name, A_long version) const
     const void* suite = nullptr;
     if (basic_->AcquireSuite(name, version, &suite) != kSPNoError || !suite)
         throw static_cast<int>(PF_Err_BAD_CALLBACK_PARAM);
-    // Record before anything else can throw, so the destructor releases it.
     fetched_.push_back(entry{name, version, suite});
     return suite;
 }

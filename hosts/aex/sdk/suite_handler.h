@@ -44,6 +44,8 @@ private:
     };
     const void* fetch(const char* name, A_long version) const;
 
+    static constexpr std::size_t suite_kinds = 16;
+
     const SPBasicSuite* basic_;
     mutable std::vector<entry> fetched_;
 };

@@ -423,6 +423,8 @@ const suite_entry g_suites[] = {
     {kAEGPDynamicStreamSuite, 5, &g_dyn_stream_suite},
 };
 
+static_assert(std::size(g_suites) == 16, "one use count per suite (sim_host::acquired_)");
+
 } // namespace
 
 // ---------------------------------------------------------------- host
@@ -501,31 +503,41 @@ float sim_host::view_transform(float v)
     return std::sqrt(std::clamp(v, 0.0f, 1.0f));
 }
 
+namespace {
+// Index of a suite in g_suites; -1 when the host has none by that name and version.
+int suite_slot(const char* name, A_long version)
+{
+    if (!name)
+        return -1;
+    for (std::size_t i = 0; i < std::size(g_suites); ++i)
+        if (g_suites[i].version == version && std::strcmp(g_suites[i].name, name) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+} // namespace
+
 SPErr sim_host::acquire_suite(const char* name, A_long version, const void** suite)
 {
     if (!suite)
         return kSPSuiteNotFoundError;
     *suite = nullptr;
+    int slot = suite_slot(name, version);
     std::lock_guard lock(mutex_);
-    if (!name || withhold_all_ || withheld_.count({name, version}))
+    if (slot < 0 || withhold_all_ || withheld_.count({name, version}))
         return kSPSuiteNotFoundError;
-    for (const suite_entry& e : g_suites) {
-        if (e.version == version && std::strcmp(e.name, name) == 0) {
-            *suite = e.table;
-            ++acquired_[{name, version}];
-            return kSPNoError;
-        }
-    }
-    return kSPSuiteNotFoundError;
+    *suite = g_suites[slot].table;
+    ++acquired_[static_cast<std::size_t>(slot)];
+    return kSPNoError;
 }
 
+// Allocates nothing: effects release their suites from destructors.
 SPErr sim_host::release_suite(const char* name, A_long version)
 {
+    int slot = suite_slot(name, version);
     std::lock_guard lock(mutex_);
-    auto it = acquired_.find({name ? name : "", version});
-    if (it == acquired_.end() || it->second <= 0)
+    if (slot < 0 || acquired_[static_cast<std::size_t>(slot)] <= 0)
         return kSPSuiteNotFoundError;
-    --it->second;
+    --acquired_[static_cast<std::size_t>(slot)];
     return kSPNoError;
 }
 
@@ -533,7 +545,7 @@ long sim_host::unreleased_suites() const
 {
     std::lock_guard lock(mutex_);
     long n = 0;
-    for (const auto& [key, count] : acquired_)
+    for (long count : acquired_)
         n += count;
     return n;
 }
@@ -1158,7 +1170,11 @@ command_result sim_host::send(PF_Cmd cmd, instance* inst, PF_ParamDef** params, 
     PF_InData in;
     prepare(in, inst);
     command_result result;
+    if (entry_observer_)
+        entry_observer_(true);
     result.err = entry_(cmd, &in, &result.out, params, output, extra);
+    if (entry_observer_)
+        entry_observer_(false);
     switch (cmd) {
     case PF_Cmd_GLOBAL_SETUP:
         if (!result.err) {

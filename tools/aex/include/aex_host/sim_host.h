@@ -11,9 +11,11 @@
 #include "pf_effect.h"
 #include "pf_suites.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -115,6 +117,9 @@ public:
     void fail_iterate_with(PF_Err err) { iterate_error_ = err; }
     void fail_world_creation(bool on) { fail_world_new_ = on; }
     void fail_effect_refs(bool on) { fail_effect_ref_ = on; }
+    // Called with true right before the effect's entry point runs and with
+    // false right after it returns (fault injection around the effect only).
+    void set_entry_observer(std::function<void(bool entering)> observer) { entry_observer_ = std::move(observer); }
     void fail_add_param_at(int index, PF_Err err) { fail_add_param_index_ = index; fail_add_param_err_ = err; }
     // Colour management of the active item's view (After Effects).
     void set_active_view(bool has_item, bool has_view, bool has_transform);
@@ -233,6 +238,7 @@ private:
     PF_Err iterate_rows(PF_EffectWorld* src, const PF_Rect* area, void* refcon, Fn fn, PF_EffectWorld* dst);
 
     PF_EntryPointFunc entry_;
+    std::function<void(bool)> entry_observer_;
     application app_;
     A_long appl_id_override_ = 0;
     bool has_appl_id_override_ = false;
@@ -241,7 +247,7 @@ private:
     std::set<std::pair<std::string, A_long>> withheld_;
     bool withhold_all_ = false;
     bool suite_access_ = true;
-    std::map<std::pair<std::string, A_long>, long> acquired_;
+    std::array<long, 16> acquired_{};  // per suite the host offers
     std::set<handle_rec*> handles_;
     std::atomic<bool> fail_new_handle_{false};
     std::atomic<bool> fail_resize_{false};
