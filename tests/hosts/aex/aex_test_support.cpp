@@ -42,9 +42,12 @@ reference_effect::reference_effect()
 void reference_effect::analyse(int seed, float gamma, float saturation)
 {
     std::vector<qv1::argb_float> colors;
+    // A warm cast whose strength depends on the seed.
+    float green = 0.4f + 0.05f * static_cast<float>(seed % 7);
+    float blue = 0.25f + 0.08f * static_cast<float>(seed % 5);
     for (int i = 0; i < 4096; ++i) {
-        float t = static_cast<float>((i * 37 + seed * 11) % 4096) / 4095.0f;
-        colors.push_back({1.0f, 0.1f + 0.85f * t, 0.05f + 0.7f * t * t, 0.02f + 0.5f * t});
+        float t = static_cast<float>(i) / 4095.0f;
+        colors.push_back({1.0f, 0.1f + 0.85f * t, 0.05f + green * t * t, 0.02f + blue * t});
     }
     qv1::histogram_input h{};
     component->calculateHistogramInput(h, colors, 0.0f, 0.0f);
