@@ -1164,6 +1164,13 @@ void sim_host::prepare(PF_InData& in, instance* inst)
     in.pica_basicP = suite_access_ ? const_cast<SPBasicSuite*>(&g_basic) : nullptr;
 }
 
+PF_InData sim_host::make_in_data(instance* inst)
+{
+    PF_InData in;
+    prepare(in, inst);
+    return in;
+}
+
 command_result sim_host::send(PF_Cmd cmd, instance* inst, PF_ParamDef** params, PF_LayerDef* output,
                               void* extra)
 {

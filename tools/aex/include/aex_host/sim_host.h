@@ -127,6 +127,9 @@ public:
     static float view_transform(float v);
 
     // ---- commands ----
+    // The in-data the host would send with a command for the instance (null:
+    // no instance), for code that takes a PF_InData directly.
+    PF_InData make_in_data(instance* inst);
     command_result send(PF_Cmd cmd, instance* inst, PF_ParamDef** params = nullptr,
                         PF_LayerDef* output = nullptr, void* extra = nullptr);
     command_result about();
