@@ -6,6 +6,11 @@
 #include "platform/dispatch.h"
 #include "tonvane/levels.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 namespace qv1 {
 namespace {
 
@@ -96,6 +101,81 @@ inline void adjust_hsl(float r, float g, float b, float inv_gamma, float saturat
     out.green = limit01(hue_to_rgb(hn, p, q));
     out.blue = limit01(hue_to_rgb(hn - one_third, p, q));
 }
+
+#if defined(__SSE2__)
+
+// Four blue grid points at once: the same operations as adjust_hsl, lane by
+// lane, with every branch turned into a select, so the results are identical
+// and no lane waits on a mispredicted branch.
+inline __m128 select(__m128 mask, __m128 if_true, __m128 if_false)
+{
+    return _mm_or_ps(_mm_and_ps(mask, if_true), _mm_andnot_ps(mask, if_false));
+}
+
+inline __m128 limit01_4(__m128 x)
+{
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    return select(_mm_cmplt_ps(x, zero), zero, select(_mm_cmpgt_ps(x, one), one, x));
+}
+
+inline __m128 hue_to_rgb4(__m128 t, __m128 p, __m128 q)
+{
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    t = select(_mm_cmplt_ps(t, zero), _mm_add_ps(t, one), t);
+    t = select(_mm_cmpgt_ps(t, one), _mm_sub_ps(t, one), t);
+    const __m128 qp = _mm_sub_ps(q, p);
+    const __m128 rising = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(qp, _mm_set1_ps(6.0f)), t), p);
+    const __m128 two_thirds4 = _mm_set1_ps(two_thirds);
+    const __m128 falling = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(two_thirds4, t), qp), _mm_set1_ps(6.0f)), p);
+    return select(_mm_cmplt_ps(t, _mm_set1_ps(one_sixth)), rising,
+                  select(_mm_cmplt_ps(t, _mm_set1_ps(0.5f)), q, select(_mm_cmplt_ps(t, two_thirds4), falling, p)));
+}
+
+void adjust_hsl4(float red, float green, const float* blue, float inv_gamma, float saturation, argb_float* out)
+{
+    const __m128 r = _mm_set1_ps(red), g = _mm_set1_ps(green), b = _mm_loadu_ps(blue);
+    const __m128 mx = _mm_max_ps(b, _mm_max_ps(g, r));  // (x > m) ? x : m, as in adjust_hsl
+    const __m128 mn = _mm_min_ps(b, _mm_min_ps(g, r));
+    const __m128 l = _mm_mul_ps(_mm_add_ps(mx, mn), _mm_set1_ps(0.5f));
+    const __m128 grey_in = _mm_cmpeq_ps(mx, mn);
+    const __m128 d = _mm_sub_ps(mx, mn);
+    // Lanes with d = 0 divide by zero here; their results are replaced below.
+    __m128 h_r = _mm_div_ps(_mm_sub_ps(g, b), d);
+    h_r = select(_mm_cmplt_ps(g, b), _mm_add_ps(h_r, _mm_set1_ps(6.0f)), h_r);
+    const __m128 h_g = _mm_add_ps(_mm_div_ps(_mm_sub_ps(b, r), d), _mm_set1_ps(2.0f));
+    const __m128 h_b = _mm_add_ps(_mm_div_ps(_mm_sub_ps(r, g), d), _mm_set1_ps(4.0f));
+    const __m128 hh = select(_mm_cmpeq_ps(mx, r), h_r, select(_mm_cmpeq_ps(mx, g), h_g, h_b));
+    const __m128 s_high = _mm_div_ps(d, _mm_sub_ps(_mm_sub_ps(_mm_set1_ps(2.0f), mx), mn));
+    const __m128 s_low = _mm_div_ps(d, _mm_add_ps(mx, mn));
+    const __m128 s = select(grey_in, _mm_setzero_ps(), select(_mm_cmpgt_ps(l, _mm_set1_ps(0.5f)), s_high, s_low));
+    const __m128 hue = select(grey_in, _mm_setzero_ps(),
+                              _mm_mul_ps(_mm_div_ps(hh, _mm_set1_ps(6.0f)), _mm_set1_ps(360.0f)));
+    const __m128 s2 = _mm_mul_ps(s, _mm_set1_ps(saturation));
+
+    alignas(16) float lightness[4];
+    _mm_store_ps(lightness, l);
+    for (float& v : lightness)
+        v = powf(v, inv_gamma);
+    const __m128 l2 = _mm_load_ps(lightness);
+
+    const __m128 q = select(_mm_cmplt_ps(l2, _mm_set1_ps(0.5f)), _mm_mul_ps(_mm_add_ps(s2, _mm_set1_ps(1.0f)), l2),
+                            _mm_sub_ps(_mm_add_ps(l2, s2), _mm_mul_ps(s2, l2)));
+    const __m128 p = _mm_sub_ps(_mm_add_ps(l2, l2), q);
+    const __m128 hn = _mm_div_ps(hue, _mm_set1_ps(360.0f));
+    const __m128 grey_out = _mm_cmpeq_ps(s2, _mm_setzero_ps());
+    const __m128 l2c = limit01_4(l2);
+    __m128 rr = select(grey_out, l2c, limit01_4(hue_to_rgb4(_mm_add_ps(hn, _mm_set1_ps(one_third)), p, q)));
+    __m128 gg = select(grey_out, l2c, limit01_4(hue_to_rgb4(hn, p, q)));
+    __m128 bb = select(grey_out, l2c, limit01_4(hue_to_rgb4(_mm_sub_ps(hn, _mm_set1_ps(one_third)), p, q)));
+    __m128 aa = _mm_set1_ps(255.0f);
+    _MM_TRANSPOSE4_PS(aa, rr, gg, bb);  // rows become entries alpha, red, green, blue
+    _mm_storeu_ps(&out[0].alpha, aa);
+    _mm_storeu_ps(&out[1].alpha, rr);
+    _mm_storeu_ps(&out[2].alpha, gg);
+    _mm_storeu_ps(&out[3].alpha, bb);
+}
+
+#endif
 
 // The single-precision luma total and running sums, added in level order.
 float luma_total(const histogram_input& h)
@@ -368,11 +448,16 @@ void calculate_result_lut(histogram_input& h, const lut_settings& s, argb_float*
     dispatch_apply(lut_edge, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), [&](std::size_t i) {
         argb_float* slab = table + i * lut_edge * lut_edge;
         for (std::size_t j = 0; j < lut_edge; ++j) {
+#if defined(__SSE2__)
+            for (std::size_t k = 0; k < lut_edge; k += 4)
+                adjust_hsl4(axis[0][i], axis[1][j], &axis[2][k], inv_gamma, saturation, slab + j * lut_edge + k);
+#else
             for (std::size_t k = 0; k < lut_edge; ++k) {
                 argb_float& e = slab[j * lut_edge + k];
                 e.alpha = 255.0f;
                 adjust_hsl(axis[0][i], axis[1][j], axis[2][k], inv_gamma, saturation, e);
             }
+#endif
         }
     });
 }
