@@ -2,7 +2,9 @@
 // each and answers a user's change by changing others.
 
 #include "aex_host/sim_host.h"
+#include "aex_globals.h"
 #include "kinds_component.h"
+#include "shared/chost_v1.h"
 
 #include <gtest/gtest.h>
 
@@ -183,3 +185,40 @@ INSTANTIATE_TEST_SUITE_P(Hosts, ParameterKinds,
                          [](const ::testing::TestParamInfo<application>& info) {
                              return info.param == application::premiere_pro ? "Premiere" : "AfterEffects";
                          });
+
+TEST(ForeignHostObject, FrameSetupAndWriteBackNeedTheAdaptersHostObject)
+{
+    sim_host host(EntryPointFunc, application::after_effects);
+    ASSERT_EQ(host.global_setup().err, PF_Err_NONE);
+    ASSERT_EQ(host.params_setup().err, PF_Err_NONE);
+    // A component registered with the framework's default host object.
+    auto component = std::make_shared<kinds::component>();
+    component->initialize(std::make_shared<qv1::chost_v1>(component));
+    const std::uint64_t token = 0xf0f0;
+    qv1::gComponents.insert(token, component);
+    instance* inst = host.create_instance();
+    std::vector<std::uint8_t> flat(16);
+    const std::uint32_t magic = 0x61657831;
+    std::memcpy(flat.data(), &magic, 4);
+    std::memcpy(flat.data() + 8, &token, 8);
+    inst->sequence_data = host.new_handle_with(flat);
+    inst->input = frame::make(3, 2, 8);
+
+    inst->params[kinds::steps + 1].u.sd.value = 9;
+    EXPECT_EQ(host.frame_setup(inst).err, PF_Err_INTERNAL_STRUCT_DAMAGED);
+    EXPECT_EQ(component->steps_p->get_value(), 5);  // untouched
+    frame out = frame::make(3, 2, 8);
+    EXPECT_EQ(host.render(inst, out).err, PF_Err_NONE);  // render only needs a host object
+    EXPECT_EQ(host.frame_setdown(inst).err, PF_Err_NONE);
+
+    // A user change still reaches the component; nothing is written back.
+    inst->params[kinds::level + 1].u.pd.value = 3;
+    EXPECT_EQ(host.user_changed_param(inst, kinds::level + 1).err, PF_Err_NONE);
+    EXPECT_EQ(component->level_p->get_value(), 2);
+    EXPECT_TRUE(inst->stream_writes.empty());
+    command_result ui = host.update_params_ui(inst);
+    EXPECT_EQ(ui.err, PF_Err_NONE);
+    EXPECT_TRUE(inst->dynamic_flags.empty());
+    EXPECT_EQ(host.global_setdown().err, PF_Err_NONE);
+    EXPECT_EQ(host.unreleased_suites(), 0);
+}
