@@ -74,6 +74,8 @@ struct aex_instance {
 // for no handle, a handle without a header, an unregistered token or an
 // entry without a component.
 PF_Err find_instance(AEGP_SuiteHandler& suites, PF_InData* in_data, aex_instance& found);
+// The same when only the component is wanted: the handle is unlocked again.
+PF_Err find_component(AEGP_SuiteHandler& suites, PF_InData* in_data, std::shared_ptr<icomponent_v1>& component);
 
 PF_Err SequenceSetup(PF_InData* in_data, PF_OutData* out_data);
 PF_Err SequenceResetup(PF_InData* in_data, PF_OutData* out_data);

@@ -287,11 +287,10 @@ void SynchronizeComponentParameter(icomponent_v1& component, const PF_ParamDef* 
 PF_Err SynchronizeComponentParameter(PF_InData* in_data, PF_ParamDef* def)
 {
     AEGP_SuiteHandler suites(in_data->pica_basicP);
-    aex_instance instance;
-    if (PF_Err err = find_instance(suites, in_data, instance))
+    std::shared_ptr<icomponent_v1> component;
+    if (PF_Err err = find_component(suites, in_data, component))
         return err;
-    instance.handle->unlock();
-    SynchronizeComponentParameter(*instance.component, def);
+    SynchronizeComponentParameter(*component, def);
     return PF_Err_NONE;
 }
 
@@ -306,11 +305,10 @@ A_long component_state_hash(icomponent_v1& component)
 PF_Err SynchronizeHostParameters(PF_InData* in_data, PF_ParamDef* params[])
 {
     AEGP_SuiteHandler suites(in_data->pica_basicP);
-    aex_instance instance;
-    if (find_instance(suites, in_data, instance))
+    std::shared_ptr<icomponent_v1> found;
+    if (find_component(suites, in_data, found))
         return PF_Err_NONE;
-    instance.handle->unlock();
-    icomponent_v1& component = *instance.component;
+    icomponent_v1& component = *found;
     auto host = std::dynamic_pointer_cast<aex_host_interface>(component.get_host());
     if (!host)
         return PF_Err_NONE;
@@ -409,14 +407,13 @@ PF_Err UpdateParamsUI(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* par
 {
     out_data->out_flags |= PF_OutFlag_REFRESH_UI;
     AEGP_SuiteHandler suites(in_data->pica_basicP);
-    aex_instance instance;
-    if (find_instance(suites, in_data, instance))
+    std::shared_ptr<icomponent_v1> component;
+    if (find_component(suites, in_data, component))
         return PF_Err_NONE;
-    instance.handle->unlock();
-    auto host = std::dynamic_pointer_cast<aex_host_interface>(instance.component->get_host());
+    auto host = std::dynamic_pointer_cast<aex_host_interface>(component->get_host());
     if (!host)
         return PF_Err_NONE;
-    int count = instance.component->get_parameter_count();
+    int count = component->get_parameter_count();
     PF_Err result = PF_Err_NONE;
     for (int k = 0; k < count; ++k) {
         PF_ParamIndex index = k + 1;

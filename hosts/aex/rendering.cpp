@@ -7,6 +7,8 @@
 #include "aex_host_interface.h"
 #include "aex_sequence_data.h"
 
+#include <new>
+
 namespace qv1 {
 
 namespace {
@@ -34,17 +36,22 @@ void send_frame_event(ihost_v1& host, event_type type)
 
 } // namespace
 
-PF_Err ProcessPixel8(void* refcon, A_long x, A_long y, PF_Pixel* in, PF_Pixel* out)
+namespace {
+
+// Host pixel to float ARGB, through the component, and back. The host's
+// iteration is no place for an exception: it becomes an error.
+template <class Pixel, class Channel>
+PF_Err process_host_pixel(void* refcon, A_long x, A_long y, const Pixel* in, Pixel* out, float scale_in,
+                          float scale_out) noexcept
 {
-    // The host's iteration is no place for an exception: it becomes an error.
     try {
-        argb_float source{in->alpha * scale8_in, in->red * scale8_in, in->green * scale8_in, in->blue * scale8_in};
+        argb_float source{in->alpha * scale_in, in->red * scale_in, in->green * scale_in, in->blue * scale_in};
         argb_float result = source;
         static_cast<icomponent_v1*>(refcon)->process_pixel(x, y, source, result);
-        out->alpha = static_cast<A_u_char>(truncate_low_bits(result.alpha * 255.0f));
-        out->red = static_cast<A_u_char>(truncate_low_bits(result.red * 255.0f));
-        out->green = static_cast<A_u_char>(truncate_low_bits(result.green * 255.0f));
-        out->blue = static_cast<A_u_char>(truncate_low_bits(result.blue * 255.0f));
+        out->alpha = static_cast<Channel>(truncate_low_bits(result.alpha * scale_out));
+        out->red = static_cast<Channel>(truncate_low_bits(result.red * scale_out));
+        out->green = static_cast<Channel>(truncate_low_bits(result.green * scale_out));
+        out->blue = static_cast<Channel>(truncate_low_bits(result.blue * scale_out));
         return PF_Err_NONE;
     } catch (const std::bad_alloc&) {
         return PF_Err_OUT_OF_MEMORY;
@@ -53,39 +60,31 @@ PF_Err ProcessPixel8(void* refcon, A_long x, A_long y, PF_Pixel* in, PF_Pixel* o
     }
 }
 
+} // namespace
+
+PF_Err ProcessPixel8(void* refcon, A_long x, A_long y, PF_Pixel* in, PF_Pixel* out)
+{
+    return process_host_pixel<PF_Pixel, A_u_char>(refcon, x, y, in, out, scale8_in, 255.0f);
+}
+
 PF_Err ProcessPixel16(void* refcon, A_long x, A_long y, PF_Pixel16* in, PF_Pixel16* out)
 {
-    try {
-        argb_float source{in->alpha * scale16_in, in->red * scale16_in, in->green * scale16_in,
-                          in->blue * scale16_in};
-        argb_float result = source;
-        static_cast<icomponent_v1*>(refcon)->process_pixel(x, y, source, result);
-        out->alpha = static_cast<A_u_short>(truncate_low_bits(result.alpha * 32767.0f));
-        out->red = static_cast<A_u_short>(truncate_low_bits(result.red * 32767.0f));
-        out->green = static_cast<A_u_short>(truncate_low_bits(result.green * 32767.0f));
-        out->blue = static_cast<A_u_short>(truncate_low_bits(result.blue * 32767.0f));
-        return PF_Err_NONE;
-    } catch (const std::bad_alloc&) {
-        return PF_Err_OUT_OF_MEMORY;
-    } catch (...) {
-        return PF_Err_INTERNAL_STRUCT_DAMAGED;
-    }
+    return process_host_pixel<PF_Pixel16, A_u_short>(refcon, x, y, in, out, scale16_in, 32767.0f);
 }
 
 PF_Err FrameSetup(PF_InData* in_data, PF_ParamDef* params[])
 {
     AEGP_SuiteHandler suites(in_data->pica_basicP);
-    aex_instance instance;
-    if (PF_Err err = find_instance(suites, in_data, instance))
+    std::shared_ptr<icomponent_v1> component;
+    if (PF_Err err = find_component(suites, in_data, component))
         return err;
-    instance.handle->unlock();
-    auto host = std::dynamic_pointer_cast<aex_host_interface>(instance.component->get_host());
+    auto host = std::dynamic_pointer_cast<aex_host_interface>(component->get_host());
     if (!host)
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     std::lock_guard lock(gRenderMutex);
-    int count = instance.component->get_parameter_count();
+    int count = component->get_parameter_count();
     for (int i = 0; i < count && i + 1 < in_data->num_params; ++i)
-        SynchronizeComponentParameter(*instance.component, params[i + 1]);
+        SynchronizeComponentParameter(*component, params[i + 1]);
     send_frame_event(*host, event_render_setup);
     return PF_Err_NONE;
 }
@@ -94,11 +93,10 @@ PF_Err Render(PF_InData* in_data, PF_ParamDef* params[], PF_LayerDef* output)
 {
     std::lock_guard lock(gRenderMutex);
     AEGP_SuiteHandler suites(in_data->pica_basicP);
-    aex_instance instance;
-    if (PF_Err err = find_instance(suites, in_data, instance))
+    std::shared_ptr<icomponent_v1> component;
+    if (PF_Err err = find_component(suites, in_data, component))
         return err;
-    instance.handle->unlock();
-    std::shared_ptr<ihost_v1> host = instance.component->get_host();
+    std::shared_ptr<ihost_v1> host = component->get_host();
     if (!host)
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     if (!params[0] || !in_data->utils)
@@ -106,10 +104,10 @@ PF_Err Render(PF_InData* in_data, PF_ParamDef* params[], PF_LayerDef* output)
     A_long rows = output->extent_hint.bottom - output->extent_hint.top;
     PF_Err err;
     if (output->world_flags & PF_WorldFlag_DEEP)
-        err = in_data->utils->iterate16(in_data, 0, rows, &params[0]->u.ld, nullptr, instance.component.get(),
+        err = in_data->utils->iterate16(in_data, 0, rows, &params[0]->u.ld, nullptr, component.get(),
                                         ProcessPixel16, output);
     else
-        err = in_data->utils->iterate(in_data, 0, rows, &params[0]->u.ld, nullptr, instance.component.get(),
+        err = in_data->utils->iterate(in_data, 0, rows, &params[0]->u.ld, nullptr, component.get(),
                                       ProcessPixel8, output);
     if (err == PF_Err_NONE)
         send_frame_event(*host, event_render);
@@ -119,11 +117,10 @@ PF_Err Render(PF_InData* in_data, PF_ParamDef* params[], PF_LayerDef* output)
 PF_Err FrameSetdown(PF_InData* in_data)
 {
     AEGP_SuiteHandler suites(in_data->pica_basicP);
-    aex_instance instance;
-    if (PF_Err err = find_instance(suites, in_data, instance))
+    std::shared_ptr<icomponent_v1> component;
+    if (PF_Err err = find_component(suites, in_data, component))
         return err;
-    instance.handle->unlock();
-    std::shared_ptr<ihost_v1> host = instance.component->get_host();
+    std::shared_ptr<ihost_v1> host = component->get_host();
     if (!host)
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     send_frame_event(*host, event_render_setdown);

@@ -103,6 +103,14 @@ PF_Err find_instance(AEGP_SuiteHandler& suites, PF_InData* in_data, aex_instance
     return found.component ? PF_Err_NONE : PF_Err_INTERNAL_STRUCT_DAMAGED;
 }
 
+PF_Err find_component(AEGP_SuiteHandler& suites, PF_InData* in_data, std::shared_ptr<icomponent_v1>& component)
+{
+    aex_instance instance;
+    PF_Err err = find_instance(suites, in_data, instance);
+    component = std::move(instance.component);
+    return err;
+}
+
 PF_Err SequenceSetup(PF_InData* in_data, PF_OutData* out_data)
 {
     AEGP_SuiteHandler suites(in_data->pica_basicP);

@@ -129,6 +129,17 @@ sim_host& H()
     return *sim_host::active();
 }
 
+// Forgets and frees a record the host handed out; false for one it does not know.
+template <class Record, class Handle>
+bool drop_record(std::set<Record*>& live, Handle handle)
+{
+    auto* record = reinterpret_cast<Record*>(handle);
+    if (!live.erase(record))
+        return false;
+    delete record;
+    return true;
+}
+
 int pixel_bytes(AEGP_WorldType type)
 {
     return type == AEGP_WorldType_8 ? 4 : type == AEGP_WorldType_16 ? 8 : 16;
@@ -584,9 +595,7 @@ void sim_host::handle_unlock(PF_Handle handle)
 void sim_host::handle_dispose(PF_Handle handle)
 {
     std::lock_guard lock(mutex_);
-    auto* h = reinterpret_cast<handle_rec*>(handle);
-    if (handles_.erase(h))
-        delete h;
+    drop_record(handles_, handle);
 }
 
 A_u_longlong sim_host::handle_size(PF_Handle handle)
@@ -927,11 +936,7 @@ A_Err sim_host::new_effect_ref(PF_ProgPtrRef ref, AEGP_EffectRefH* out)
 A_Err sim_host::dispose_effect_ref(AEGP_EffectRefH handle)
 {
     std::lock_guard lock(mutex_);
-    auto* e = reinterpret_cast<effect_rec*>(handle);
-    if (!effect_refs_.erase(e))
-        return PF_Err_BAD_CALLBACK_PARAM;
-    delete e;
-    return 0;
+    return drop_record(effect_refs_, handle) ? 0 : PF_Err_BAD_CALLBACK_PARAM;
 }
 
 std::size_t sim_host::live_effect_refs() const
@@ -958,11 +963,7 @@ A_Err sim_host::new_stream(AEGP_EffectRefH handle, PF_ParamIndex index, AEGP_Str
 A_Err sim_host::dispose_stream(AEGP_StreamRefH handle)
 {
     std::lock_guard lock(mutex_);
-    auto* s = reinterpret_cast<stream_rec*>(handle);
-    if (!streams_.erase(s))
-        return PF_Err_BAD_CALLBACK_PARAM;
-    delete s;
-    return 0;
+    return drop_record(streams_, handle) ? 0 : PF_Err_BAD_CALLBACK_PARAM;
 }
 
 std::size_t sim_host::live_streams() const
