@@ -26,6 +26,16 @@ inline std::uint32_t truncate_low_bits(float v)
     return static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
 }
 
+// The instance's component and its host object, which the frame commands need.
+PF_Err find_component_with_host(AEGP_SuiteHandler& suites, PF_InData* in_data,
+                                std::shared_ptr<icomponent_v1>& component, std::shared_ptr<ihost_v1>& host)
+{
+    if (PF_Err err = find_component(suites, in_data, component))
+        return err;
+    host = component->get_host();
+    return host ? PF_Err_NONE : PF_Err_INTERNAL_STRUCT_DAMAGED;
+}
+
 void send_frame_event(ihost_v1& host, event_type type)
 {
     event e;
@@ -94,11 +104,9 @@ PF_Err Render(PF_InData* in_data, PF_ParamDef* params[], PF_LayerDef* output)
     std::lock_guard lock(gRenderMutex);
     AEGP_SuiteHandler suites(in_data->pica_basicP);
     std::shared_ptr<icomponent_v1> component;
-    if (PF_Err err = find_component(suites, in_data, component))
+    std::shared_ptr<ihost_v1> host;
+    if (PF_Err err = find_component_with_host(suites, in_data, component, host))
         return err;
-    std::shared_ptr<ihost_v1> host = component->get_host();
-    if (!host)
-        return PF_Err_INTERNAL_STRUCT_DAMAGED;
     if (!params[0] || !in_data->utils)
         return PF_Err_BAD_CALLBACK_PARAM;
     A_long rows = output->extent_hint.bottom - output->extent_hint.top;
@@ -118,11 +126,9 @@ PF_Err FrameSetdown(PF_InData* in_data)
 {
     AEGP_SuiteHandler suites(in_data->pica_basicP);
     std::shared_ptr<icomponent_v1> component;
-    if (PF_Err err = find_component(suites, in_data, component))
+    std::shared_ptr<ihost_v1> host;
+    if (PF_Err err = find_component_with_host(suites, in_data, component, host))
         return err;
-    std::shared_ptr<ihost_v1> host = component->get_host();
-    if (!host)
-        return PF_Err_INTERNAL_STRUCT_DAMAGED;
     send_frame_event(*host, event_render_setdown);
     return PF_Err_NONE;
 }
