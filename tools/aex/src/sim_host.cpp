@@ -129,6 +129,15 @@ sim_host& H()
     return *sim_host::active();
 }
 
+// Records a new object in a set of live ones; the object is freed again if
+// the set cannot grow, so a failed allocation never strands it.
+template <class Record, class Set>
+Record* keep_record(Set& live, std::unique_ptr<Record> record)
+{
+    live.insert(record.get());
+    return record.release();
+}
+
 // Forgets and frees a record the host handed out; false for one it does not know.
 template <class Record, class Handle>
 bool drop_record(std::set<Record*>& live, Handle handle)
@@ -567,11 +576,10 @@ PF_Handle sim_host::handle_new(A_u_longlong size)
 {
     if (fail_new_handle_)
         return nullptr;
-    auto* h = new handle_rec;
+    auto h = std::make_unique<handle_rec>();
     h->bytes.assign(size, 0);
     std::lock_guard lock(mutex_);
-    handles_.insert(h);
-    return reinterpret_cast<PF_Handle>(h);
+    return reinterpret_cast<PF_Handle>(keep_record(handles_, std::move(h)));
 }
 
 void* sim_host::handle_lock(PF_Handle handle)
@@ -616,13 +624,12 @@ PF_Err sim_host::handle_resize(A_u_longlong size, PF_Handle* handle)
     auto* h = reinterpret_cast<handle_rec*>(*handle);
     if (!handles_.count(h) || h->locks > 0)
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
-    auto* moved = new handle_rec;
+    auto moved = std::make_unique<handle_rec>();
     moved->bytes = h->bytes;
     moved->bytes.resize(size, 0);
-    handles_.erase(h);
-    delete h;
-    handles_.insert(moved);
-    *handle = reinterpret_cast<PF_Handle>(moved);
+    handle_rec* kept = keep_record(handles_, std::move(moved));
+    drop_record(handles_, h);
+    *handle = reinterpret_cast<PF_Handle>(kept);
     return PF_Err_NONE;
 }
 
@@ -635,11 +642,10 @@ std::vector<std::uint8_t> sim_host::handle_bytes(PF_Handle handle) const
 
 PF_Handle sim_host::new_handle_with(const std::vector<std::uint8_t>& bytes)
 {
-    auto* h = new handle_rec;
+    auto h = std::make_unique<handle_rec>();
     h->bytes = bytes;
     std::lock_guard lock(mutex_);
-    handles_.insert(h);
-    return reinterpret_cast<PF_Handle>(h);
+    return reinterpret_cast<PF_Handle>(keep_record(handles_, std::move(h)));
 }
 
 std::size_t sim_host::live_handles() const
@@ -766,6 +772,8 @@ A_Err sim_host::world_new(AEGP_WorldType type, A_long w, A_long h, AEGP_WorldH* 
     rec->rowbytes = static_cast<A_u_long>(w * pixel_bytes(type) + 32);  // padded rows, as hosts do
     rec->data.assign(static_cast<std::size_t>(rec->rowbytes) * h, 0xcd);
     std::lock_guard lock(mutex_);
+    world_store_.reserve(world_store_.size() + 1);
+    world_history_.reserve(world_history_.size() + 1);
     worlds_.insert(rec.get());
     world_history_.push_back(rec.get());
     ++worlds_created_;
@@ -821,7 +829,8 @@ PF_Err sim_host::new_world(A_long w, A_long h, PF_WorldFlags flags, PF_EffectWor
         return PF_Err_OUT_OF_MEMORY;
     int pixel = (flags & PF_WorldFlag_DEEP) ? 8 : 4;
     A_long rowbytes = w * pixel;
-    auto* data = new std::uint8_t[static_cast<std::size_t>(rowbytes) * h]();
+    auto buffer = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(rowbytes) * h);
+    std::uint8_t* data = buffer.get();
     *world = PF_EffectWorld{};
     world->world_flags = (flags & PF_WorldFlag_DEEP) | PF_WorldFlag_WRITEABLE;
     world->data = reinterpret_cast<PF_PixelPtr>(data);
@@ -832,6 +841,7 @@ PF_Err sim_host::new_world(A_long w, A_long h, PF_WorldFlags flags, PF_EffectWor
     world->pix_aspect_ratio = PF_RationalScale{1, 1};
     std::lock_guard lock(mutex_);
     pf_worlds_.insert(data);
+    buffer.release();
     return PF_Err_NONE;
 }
 
@@ -926,10 +936,9 @@ A_Err sim_host::new_effect_ref(PF_ProgPtrRef ref, AEGP_EffectRefH* out)
     *out = nullptr;
     if (fail_effect_ref_ || !ref)
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
-    auto* e = new effect_rec{instance_of(ref)};
+    auto e = std::make_unique<effect_rec>(effect_rec{instance_of(ref)});
     std::lock_guard lock(mutex_);
-    effect_refs_.insert(e);
-    *out = reinterpret_cast<AEGP_EffectRefH>(e);
+    *out = reinterpret_cast<AEGP_EffectRefH>(keep_record(effect_refs_, std::move(e)));
     return 0;
 }
 
@@ -954,9 +963,8 @@ A_Err sim_host::new_stream(AEGP_EffectRefH handle, PF_ParamIndex index, AEGP_Str
     auto* e = reinterpret_cast<effect_rec*>(handle);
     if (!effect_refs_.count(e) || index < 0 || static_cast<std::size_t>(index) >= e->inst->params.size())
         return PF_Err_BAD_CALLBACK_PARAM;
-    auto* s = new stream_rec{e->inst, index};
-    streams_.insert(s);
-    *out = reinterpret_cast<AEGP_StreamRefH>(s);
+    *out = reinterpret_cast<AEGP_StreamRefH>(
+        keep_record(streams_, std::make_unique<stream_rec>(stream_rec{e->inst, index})));
     return 0;
 }
 
@@ -1068,9 +1076,8 @@ A_Err sim_host::upstream_options(AEGP_EffectRefH handle, AEGP_LayerRenderOptions
     auto* e = reinterpret_cast<effect_rec*>(handle);
     if (!effect_refs_.count(e))
         return PF_Err_BAD_CALLBACK_PARAM;
-    auto* o = new options_rec{e->inst};
-    options_.insert(o);
-    *out = reinterpret_cast<AEGP_LayerRenderOptionsH>(o);
+    *out = reinterpret_cast<AEGP_LayerRenderOptionsH>(
+        keep_record(options_, std::make_unique<options_rec>(options_rec{e->inst})));
     return 0;
 }
 
@@ -1106,10 +1113,9 @@ A_Err sim_host::render_checkout(AEGP_LayerRenderOptionsH handle, AEGP_FrameRecei
     std::size_t row = static_cast<std::size_t>(in.width) * pixel_bytes(type);
     for (int y = 0; y < in.height; ++y)
         std::memcpy(rec->data.data() + y * rec->rowbytes, in.row(y), row);
-    auto* r = new receipt_rec{world};
+    auto receipt = std::make_unique<receipt_rec>(receipt_rec{world});
     std::lock_guard lock(mutex_);
-    receipts_.insert(r);
-    *out = reinterpret_cast<AEGP_FrameReceiptH>(r);
+    *out = reinterpret_cast<AEGP_FrameReceiptH>(keep_record(receipts_, std::move(receipt)));
     return 0;
 }
 
