@@ -18,6 +18,7 @@ PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data);
 PF_Err SynchronizeComponentParameter(PF_InData* in_data, PF_ParamDef* def);
 // The same for a component already found (frame set-up's loop).
 void SynchronizeComponentParameter(icomponent_v1& component, const PF_ParamDef* def);
+// Takes gRenderMutex for each read of the component; call it without the lock.
 PF_Err SynchronizeHostParameters(PF_InData* in_data, PF_ParamDef* params[]);
 PF_Err UserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,
                         const PF_UserChangedParamExtra* extra);

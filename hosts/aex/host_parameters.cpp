@@ -321,7 +321,11 @@ PF_Err SynchronizeHostParameters(PF_InData* in_data, PF_ParamDef* params[])
         PF_ParamIndex index = i + 1;
         if (!parameter || index >= in_data->num_params || !params[index])
             continue;
-        param_value p = parameter->get_param_value();
+        param_value p;
+        {
+            std::lock_guard lock(gRenderMutex);
+            p = parameter->get_param_value();
+        }
         PF_ParamDef& def = *params[index];
         stream_reference stream(streams, effect.get(), index);
         PF_ParamDefUnion h = def.u;
@@ -373,7 +377,11 @@ PF_Err SynchronizeHostParameters(PF_InData* in_data, PF_ParamDef* params[])
     if (is_premiere(in_data)) {
         PF_ParamIndex index = component.get_parameter_count() + 1;
         if (index < in_data->num_params && params[index]) {
-            A_long hash = component_state_hash(component);
+            A_long hash;
+            {
+                std::lock_guard lock(gRenderMutex);
+                hash = component_state_hash(component);
+            }
             PF_ParamDef& def = *params[index];
             if (def.u.sd.value != hash) {
                 stream_reference stream(streams, effect.get(), index);
@@ -396,9 +404,13 @@ PF_Err UserChangedParam(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[], 
     PF_ParamIndex index = extra->param_index;
     if (index < 0 || index >= in_data->num_params)
         return PF_Err_NONE;
-    // Renders on other threads read the parameters under the same lock.
-    std::lock_guard lock(gRenderMutex);
-    SynchronizeComponentParameter(in_data, params[index]);
+    {
+        // Frame set-up on a render thread writes the same parameters under
+        // this lock. It is not held across the host's stream calls below, so
+        // a host that calls back into the plug-in from them cannot deadlock.
+        std::lock_guard lock(gRenderMutex);
+        SynchronizeComponentParameter(in_data, params[index]);
+    }
     SynchronizeHostParameters(in_data, params);
     return PF_Err_NONE;
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -450,3 +451,26 @@ INSTANTIATE_TEST_SUITE_P(Exceptions, FailingAllocation,
                          [](const ::testing::TestParamInfo<failure_case>& info) {
                              return std::string(info.param.what);
                          });
+
+// ---- the bundle ----------------------------------------------------------
+
+TEST(Bundle, HoldsTheLibraryAndExportsOnlyTheEntryAndTheFactory)
+{
+    std::string error;
+    auto module = plugin_module::load(bundle_path(), error);
+    ASSERT_TRUE(module) << error;
+    EXPECT_EQ(module->library_path(), bundle_path() + "/Contents/Linux-x86-64/Tonvanepremiereae.so");
+    EXPECT_EQ(module->symbol("_ZN3qv111gComponentsE"), nullptr);
+    EXPECT_EQ(module->symbol("_ZN3qv110GlobalSetupEP9PF_InDataP10PF_OutData"), nullptr);
+    auto factory = reinterpret_cast<qv1::icomponent_v1* (*)()>(module->symbol("create_ccomponent"));
+    ASSERT_NE(factory, nullptr);
+    std::unique_ptr<qv1::icomponent_v1> component(factory());
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(component->get_name(), "Tonvane");
+    EXPECT_EQ(component->get_vendor(), "Quorvel");
+    EXPECT_EQ(component->get_com_identifier(), "com.quorvel.Tonvanepremiereae");
+#ifdef TONVANE_BUNDLE_HAS_ARTWORK
+    for (const char* art : {"panel_first.png", "slider_handle.png", "histogram_check.png"})
+        EXPECT_TRUE(std::filesystem::exists(bundle_path() + "/Contents/Resources/" + art)) << art;
+#endif
+}
