@@ -222,3 +222,22 @@ TEST(ForeignHostObject, FrameSetupAndWriteBackNeedTheAdaptersHostObject)
     EXPECT_EQ(host.global_setdown().err, PF_Err_NONE);
     EXPECT_EQ(host.unreleased_suites(), 0);
 }
+
+TEST_P(ParameterKinds, TheHostMayCallBackWhileValuesAreWritten)
+{
+    // A host that renders at once when a stream changes calls the effect
+    // again on the same thread: the render lock must not be held meanwhile.
+    int calls = 0;
+    host->set_stream_observer([&](instance& written, const stream_write&) {
+        ++calls;
+        EXPECT_TRUE(qv1::gRenderMutex.try_lock());
+        qv1::gRenderMutex.unlock();
+        frame out = frame::make(2, 2, 8);
+        written.input = frame::make(2, 2, 8);
+        EXPECT_EQ(host->frame_setup(&written).err, PF_Err_NONE);
+    });
+    param(kinds::level).u.pd.value = 8;
+    ASSERT_EQ(host->user_changed_param(inst, at(kinds::level)).err, PF_Err_NONE);
+    EXPECT_GE(calls, 1);
+    host->set_stream_observer(nullptr);
+}

@@ -982,11 +982,19 @@ std::size_t sim_host::live_streams() const
 
 A_Err sim_host::set_stream_value(AEGP_StreamRefH handle, AEGP_StreamValue2* v)
 {
-    std::lock_guard lock(mutex_);
-    auto* s = reinterpret_cast<stream_rec*>(handle);
-    if (!streams_.count(s) || !v)
-        return PF_Err_BAD_CALLBACK_PARAM;
-    s->inst->stream_writes.push_back(stream_write{s->index, v->val});
+    instance* inst;
+    stream_write write;
+    {
+        std::lock_guard lock(mutex_);
+        auto* s = reinterpret_cast<stream_rec*>(handle);
+        if (!streams_.count(s) || !v)
+            return PF_Err_BAD_CALLBACK_PARAM;
+        inst = s->inst;
+        write = stream_write{s->index, v->val};
+        inst->stream_writes.push_back(write);
+    }
+    if (stream_observer_)
+        stream_observer_(*inst, write);
     return 0;
 }
 

@@ -120,6 +120,12 @@ public:
     // Called with true right before the effect's entry point runs and with
     // false right after it returns (fault injection around the effect only).
     void set_entry_observer(std::function<void(bool entering)> observer) { entry_observer_ = std::move(observer); }
+    // Called on the effect's thread for every stream value it sets, as a host
+    // that reacts at once would (e.g. by calling the effect again).
+    void set_stream_observer(std::function<void(instance&, const stream_write&)> observer)
+    {
+        stream_observer_ = std::move(observer);
+    }
     void fail_add_param_at(int index, PF_Err err) { fail_add_param_index_ = index; fail_add_param_err_ = err; }
     // Colour management of the active item's view (After Effects).
     void set_active_view(bool has_item, bool has_view, bool has_transform);
@@ -242,6 +248,7 @@ private:
 
     PF_EntryPointFunc entry_;
     std::function<void(bool)> entry_observer_;
+    std::function<void(instance&, const stream_write&)> stream_observer_;
     application app_;
     A_long appl_id_override_ = 0;
     bool has_appl_id_override_ = false;
