@@ -9,7 +9,7 @@
 
 #include <sys/stat.h>
 
-#include "shared/utils.h"
+#include "shared/iutils.h"
 #include "tonvane/lut_exporter.h"
 
 namespace qv1 {

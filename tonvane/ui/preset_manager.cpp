@@ -12,7 +12,7 @@
 #include "lut_export.h"
 #include "shared/icomponent_v1.h"
 #include "shared/iparameter_v1.h"
-#include "shared/utils.h"
+#include "shared/iutils.h"
 #include "tonvane/lut_exporter.h"
 
 namespace qv1 {
