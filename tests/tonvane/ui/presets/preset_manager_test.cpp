@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include "graded_effect.h"
 #include "sample_component.h"
 #include "test_support.h"
 
 namespace {
 
 using presets_test::file_exists;
+using presets_test::find_program;
+using presets_test::run_program;
 using presets_test::read_file;
 using presets_test::sample_component;
 using presets_test::sample_options;
@@ -398,6 +401,139 @@ TEST_F(PresetFiles, RapidJsonReadsTheStateBack)
     EXPECT_EQ(doc["plugin_state_size"].GetUint(), blob.size());
     for (rapidjson::SizeType i = 0; i < state.Size(); ++i)
         EXPECT_EQ(state[i].GetUint(), blob[i]) << i;
+}
+
+// The effect's own presets.
+class EffectPresets : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = preset_folder();
+        effect = presets_test::make_graded_effect();
+        ASSERT_TRUE(effect);
+    }
+
+    std::string path_of(const std::string& name) const { return folder + "/" + name + ".json"; }
+
+    static std::string joined(const std::vector<std::uint8_t>& bytes)
+    {
+        std::string text;
+        for (std::uint8_t b : bytes)
+            text += (text.empty() ? "" : ",") + std::to_string(b);
+        return text;
+    }
+
+    std::string folder;
+    std::shared_ptr<qv1::tonvane> effect;
+    temp_dir scratch;
+};
+
+TEST_F(EffectPresets, WarmIsWrittenAsDocumented)
+{
+    qv1::preset_manager presets(effect);
+    presets.delete_preset("Warm");
+    ASSERT_EQ(presets.save_preset("Warm", false), 0);
+    const std::string text = read_file(folder + "/Warm.json");
+    ASSERT_GT(text.size(), 100u);
+    const std::string head = "{\n\t\"plugin_name\":\"Tonvane\",\n\t\"plugin_version\":\"1.2.0\",\n";
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    EXPECT_EQ(text.substr(text.size() - 2), "\n}");
+    EXPECT_NE(text.find("\n\t\"parameter_count\":9,\n"), std::string::npos);
+    EXPECT_NE(text.find("\n\t\"plugin_state_size\":5379,\n\t\"plugin_state\":[115,49,118,99,9,0,0,0,"),
+              std::string::npos);
+    EXPECT_NE(text.find("],\n\t\"lut_edge_length\":32,\n\t\"lut_points\":["), std::string::npos);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+
+    rapidjson::Document doc;
+    doc.Parse(text.data(), text.size());
+    ASSERT_FALSE(doc.HasParseError()) << doc.GetErrorOffset();
+    EXPECT_EQ(doc["parameters"].Size(), 9u);
+    EXPECT_STREQ(doc["parameters"][7]["param_name"].GetString(), "Global Bypass");
+    EXPECT_STREQ(doc["parameters"][8]["param_type"].GetString(), "boolean");
+    EXPECT_TRUE(doc["parameters"][8]["param_value"].IsTrue());
+    EXPECT_EQ(doc["lut_points"].Size(), 98304u);
+    const auto& state = doc["plugin_state"];
+    std::vector<std::uint8_t> read;
+    for (const auto& b : state.GetArray())
+        read.push_back(static_cast<std::uint8_t>(b.GetUint()));
+    EXPECT_EQ(read, effect->get_state());
+
+    // The table in the file is the one the effect renders with.
+    qv1::lut_argb_variable lut;
+    ASSERT_TRUE(presets_test::get_effect_lut(*effect, lut));
+    const std::size_t last = lut.points.size() - 1;
+    EXPECT_NEAR(doc["lut_points"][3 * last + 2].GetDouble(), lut.points[last].blue, 5e-7);
+    EXPECT_NEAR(doc["lut_points"][3 * 1000].GetDouble(), lut.points[1000].red, 5e-7);
+}
+
+TEST_F(EffectPresets, PythonReadsTheFileAsStrictJson)
+{
+    const std::string python = find_program("python3");
+    if (python.empty())
+        GTEST_SKIP() << "python3 not found on PATH; install Debian's python3 package to run this check";
+    ASSERT_EQ(qv1::preset_manager(effect).save_preset("Python", true), 0);
+
+    const char* script = R"(
+import json, sys
+def refuse(constant):
+    raise ValueError('not JSON: ' + constant)
+with open(sys.argv[1], encoding='utf-8', errors='strict') as f:
+    d = json.loads(f.read(), parse_constant=refuse)
+print('name=' + d['plugin_name'])
+print('count=%d/%d' % (d['parameter_count'], len(d['parameters'])))
+print('size=%d' % d['plugin_state_size'])
+print('state=' + ','.join(str(b) for b in d['plugin_state']))
+print('table=%d/%d' % (d['lut_edge_length'], len(d['lut_points'])))
+)";
+    const auto run = run_program({python, "-c", script, path_of("Python")}, scratch.file("python.log"));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("name=Tonvane\n"), std::string::npos) << run.output.substr(0, 200);
+    EXPECT_NE(run.output.find("count=9/9\n"), std::string::npos);
+    EXPECT_NE(run.output.find("size=5379\n"), std::string::npos);
+    EXPECT_NE(run.output.find("state=" + joined(effect->get_state()) + "\n"), std::string::npos);
+    EXPECT_NE(run.output.find("table=32/98304\n"), std::string::npos);
+}
+
+TEST_F(EffectPresets, FreshEffectLoadsTheWholeState)
+{
+    ASSERT_EQ(qv1::preset_manager(effect).save_preset("Whole", true), 0);
+    auto fresh = std::make_shared<qv1::tonvane>();
+    fresh->initialize(std::make_shared<qv1::chost_v1>(fresh));
+    ASSERT_NE(fresh->get_state(), effect->get_state());
+    qv1::preset_manager presets(fresh);
+    std::string reason;
+    EXPECT_FALSE(presets.is_preset_rejected(path_of("Whole"), reason));
+    ASSERT_TRUE(presets.load_preset(path_of("Whole")));
+    EXPECT_EQ(fresh->get_state(), effect->get_state());
+}
+
+// Each plug-in in a process of its own, sharing only the home folder.
+TEST_F(EffectPresets, PresetOfOnePluginLoadsInTheOther)
+{
+    const struct {
+        const char* saver;
+        const char* loader;
+        const char* name;
+    } directions[] = {
+        {PRESET_TOOL_OFX, PRESET_TOOL_AEX, "From OpenFX"},
+        {PRESET_TOOL_AEX, PRESET_TOOL_OFX, "From After Effects"},
+    };
+    for (const auto& d : directions) {
+        SCOPED_TRACE(d.name);
+        qv1::preset_manager(effect).delete_preset(d.name);
+        const auto saved = run_program({d.saver, "save", d.name}, scratch.file("save.log"));
+        ASSERT_EQ(saved.exit_code, 0) << saved.output;
+        EXPECT_NE(saved.output.find("folder=" + folder + "\n"), std::string::npos) << saved.output;
+        EXPECT_NE(saved.output.find("result=0\n"), std::string::npos) << saved.output;
+        const auto loaded = run_program({d.loader, "load", d.name}, scratch.file("load.log"));
+        ASSERT_EQ(loaded.exit_code, 0) << loaded.output;
+        EXPECT_NE(loaded.output.find("rejected=0\nresult=1\n"), std::string::npos) << loaded.output;
+        // Different plug-ins, the same state.
+        const auto identifier = [](const std::string& out) { return out.substr(0, out.find('\n')); };
+        EXPECT_NE(identifier(saved.output), identifier(loaded.output));
+        const auto state = [](const std::string& out) { return out.substr(out.find("state=")); };
+        EXPECT_EQ(state(saved.output), state(loaded.output));
+    }
 }
 
 } // namespace
