@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <vector>
 
@@ -30,10 +31,16 @@ const std::string& path_separator()
     return iutils::get_instance()->get_path_separator();
 }
 
-// Six-decimal numbers of the preset format.
-void append_six(std::string& out, float value)
+// Six-decimal numbers of the preset format, `separator` between them.
+void append_six(std::string& out, std::initializer_list<float> values, const char* separator)
 {
-    append_fixed(out, value, 6);
+    bool first = true;
+    for (float value : values) {
+        if (!first)
+            out += separator;
+        first = false;
+        append_fixed(out, value, 6);
+    }
 }
 
 template <typename Integer>
@@ -137,19 +144,13 @@ void append_parameter_block(std::string& out, iparameter_v1& parameter, bool las
     out += "\",\n";
     append_member_key(out, 2, "param_value");
     switch (value.type) {
-    case param_type_continuous: append_six(out, value.value.f); break;
+    case param_type_continuous: append_six(out, {value.value.f}, ""); break;
     case param_type_integral: append_decimal(out, value.value.i); break;
     case param_type_boolean: out += value.value.b ? "true" : "false"; break;
     case param_type_color: {
         const param_argb& c = value.value.argb;
         out += '[';
-        append_six(out, c.alpha);
-        out += ", ";
-        append_six(out, c.red);
-        out += ", ";
-        append_six(out, c.green);
-        out += ", ";
-        append_six(out, c.blue);
+        append_six(out, {c.alpha, c.red, c.green, c.blue}, ", ");
         out += ']';
         break;
     }
@@ -186,11 +187,7 @@ void append_lut(std::string& out, icomponent_v1& component)
         const argb_float& p = lut.points[i];
         if (i != 0)
             out += ',';
-        append_six(out, p.red);
-        out += ',';
-        append_six(out, p.green);
-        out += ',';
-        append_six(out, p.blue);
+        append_six(out, {p.red, p.green, p.blue}, ",");
     }
     out += ']';
 }
@@ -264,6 +261,11 @@ const rapidjson::Value* member(const rapidjson::Value& object, const char* key)
     return it == object.MemberEnd() ? nullptr : &it->value;
 }
 
+std::string string_of(const rapidjson::Value& text)
+{
+    return std::string(text.GetString(), text.GetStringLength());
+}
+
 // The state rule: "plugin_state_size" an integer of at least 1, and
 // "plugin_state" exactly that many integers from 0 to 255.
 bool read_state(const rapidjson::Value& doc, std::vector<std::uint8_t>& blob)
@@ -293,7 +295,7 @@ void read_param_value(const rapidjson::Value& entry, param_value& value)
     const rapidjson::Value* keyword = member(entry, "param_type");
     if (keyword == nullptr || !keyword->IsString())
         return;
-    const std::string type(keyword->GetString(), keyword->GetStringLength());
+    const std::string type = string_of(*keyword);
     const rapidjson::Value* stored = member(entry, "param_value");
     switch (value.type) {
     case param_type_continuous:
@@ -338,8 +340,7 @@ void apply_parameter_entry(icomponent_v1& component, const rapidjson::Value& ent
     if (!parameter)
         return;
     const rapidjson::Value* name = member(entry, "param_name");
-    if (name == nullptr || !name->IsString() ||
-        std::string(name->GetString(), name->GetStringLength()) != parameter->get_name())
+    if (name == nullptr || !name->IsString() || string_of(*name) != parameter->get_name())
         return;
     param_value value = parameter->get_param_value();
     read_param_value(entry, value);
@@ -436,7 +437,7 @@ bool preset_manager::load_preset(const std::string& path)
     read_preset(path, doc);
 
     if (const rapidjson::Value* name = member(doc, "plugin_name")) {
-        if (!name->IsString() || std::string(name->GetString(), name->GetStringLength()) != owner->get_name())
+        if (!name->IsString() || string_of(*name) != owner->get_name())
             return false;
     }
     const rapidjson::Value* count = member(doc, "parameter_count");

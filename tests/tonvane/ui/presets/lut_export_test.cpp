@@ -418,28 +418,24 @@ std::vector<rgb> apply_with_ocio(const std::string& path)
 }
 #endif
 
-TEST_F(LutClients, OpenColorIOAppliesTheCubeFile)
+TEST_F(LutClients, OpenColorIOAppliesBothFormats)
 {
 #ifdef PRESETS_HAVE_OCIO
-    const std::string cube = dir.file("Graded.cube");
-    ASSERT_TRUE(qv1::export_lut_cube(lut, cube));
-    std::vector<rgb> read;
-    ASSERT_NO_THROW(read = apply_with_ocio(cube));
-    expect_tool_colours("OpenColorIO .cube", *effect, lut, read, 5e-5f);
-#else
-    GTEST_SKIP() << "OpenColorIO's development files were not found when this test was built";
-#endif
-}
-
-TEST_F(LutClients, OpenColorIOAppliesThe3dlFile)
-{
-#ifdef PRESETS_HAVE_OCIO
-    const std::string mesh = dir.file("Graded.3dl");
-    ASSERT_TRUE(qv1::export_lut_3dl(lut, mesh));
-    std::vector<rgb> read;
-    ASSERT_NO_THROW(read = apply_with_ocio(mesh));
-    // Ten-bit values cut toward zero: up to one step low.
-    expect_tool_colours("OpenColorIO .3dl", *effect, lut, read, 1.0f / 1023.0f);
+    const struct {
+        const char* file;
+        bool (*writer)(const qv1::lut_argb_variable&, const std::string&);
+        float format_error;
+    } formats[] = {
+        {"Graded.cube", &qv1::export_lut_cube, 5e-5f},  // four decimals
+        {"Graded.3dl", &qv1::export_lut_3dl, 1.0f / 1023.0f},  // ten bits cut toward zero: up to a step low
+    };
+    for (const auto& format : formats) {
+        const std::string path = dir.file(format.file);
+        ASSERT_TRUE(format.writer(lut, path));
+        std::vector<rgb> read;
+        ASSERT_NO_THROW(read = apply_with_ocio(path)) << format.file;
+        expect_tool_colours(format.file, *effect, lut, read, format.format_error);
+    }
 #else
     GTEST_SKIP() << "OpenColorIO's development files were not found when this test was built";
 #endif

@@ -303,26 +303,20 @@ TEST_P(PresetLoading, ResultAndParametersAsTheFormatSays)
     EXPECT_FALSE(manager->is_preset_rejected(path_of("Edited"), reason));
     EXPECT_EQ(manager->load_preset(path_of("Edited")), c.loads);
 
-    switch (c.parameters) {
-    case 'u':
-        EXPECT_FLOAT_EQ(component->gamma(), 7.5f);
-        EXPECT_EQ(component->steps(), 1);
-        EXPECT_FALSE(component->enabled());
-        EXPECT_FLOAT_EQ(component->tint().red, 0.5f);
-        break;
-    case 'l':
-        EXPECT_FLOAT_EQ(component->gamma(), 0.25f);
-        EXPECT_EQ(component->steps(), -3);
-        EXPECT_TRUE(component->enabled());
-        EXPECT_FLOAT_EQ(component->tint().green, 0.25f);
-        break;
-    case 's':
-        EXPECT_FLOAT_EQ(component->gamma(), 0.1f);
-        EXPECT_EQ(component->steps(), -3);
-        EXPECT_TRUE(component->enabled());
-        EXPECT_FLOAT_EQ(component->tint().green, 0.25f);
-        break;
-    }
+    const qv1::param_argb tint_before{0.5f, 0.5f, 0.5f, 0.5f}, tint_saved{1.0f, 0.5f, 0.25f, 0.0f};
+    const struct {
+        float gamma;
+        int steps;
+        bool enabled;
+        qv1::param_argb tint;
+    } expected = c.parameters == 'u' ? decltype(expected){7.5f, 1, false, tint_before}
+                 : c.parameters == 'l' ? decltype(expected){0.25f, -3, true, tint_saved}
+                                       : decltype(expected){0.1f, -3, true, tint_saved};
+    EXPECT_FLOAT_EQ(component->gamma(), expected.gamma);
+    EXPECT_EQ(component->steps(), expected.steps);
+    EXPECT_EQ(component->enabled(), expected.enabled);
+    EXPECT_FLOAT_EQ(component->tint().red, expected.tint.red);
+    EXPECT_FLOAT_EQ(component->tint().green, expected.tint.green);
     // A file is only ever read.
     EXPECT_EQ(read_file(path_of("Edited")), edited);
 }
