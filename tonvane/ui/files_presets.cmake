@@ -7,5 +7,6 @@ target_sources(editor PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/lut_export.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lut_export.h
 )
+target_include_directories(editor PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # RapidJSON is header-only: its headers are all the editor needs of it.
 target_include_directories(editor PRIVATE ${RAPIDJSON_INCLUDE_DIRS})
