@@ -241,3 +241,49 @@ TEST_P(ParameterKinds, TheHostMayCallBackWhileValuesAreWritten)
     EXPECT_GE(calls, 1);
     host->set_stream_observer(nullptr);
 }
+
+namespace {
+
+// Records the order in which components are terminated (event 1).
+struct terminate_recorder : qv1::chost_v1 {
+    terminate_recorder(std::weak_ptr<qv1::icomponent_v1> c, std::vector<int>* order, int name)
+        : qv1::chost_v1(std::move(c)), order(order), name(name)
+    {
+    }
+    void notify(qv1::event e) override
+    {
+        if (e.type == qv1::event_terminate)
+            order->push_back(name);
+        qv1::chost_v1::notify(std::move(e));
+    }
+    std::vector<int>* order;
+    int name;
+};
+
+} // namespace
+
+TEST(Registry, ShortLivedComponentsStayOutAndSetdownEndsTheRestInTokenOrder)
+{
+    sim_host host(EntryPointFunc, application::after_effects);
+    std::size_t before = qv1::gComponents.size();
+    ASSERT_EQ(host.about().err, PF_Err_NONE);
+    ASSERT_EQ(host.global_setup().err, PF_Err_NONE);
+    ASSERT_EQ(host.params_setup().err, PF_Err_NONE);
+    EXPECT_EQ(qv1::gComponents.size(), before);
+
+    std::vector<int> order;
+    for (int token : {30, 10, 20}) {
+        auto c = std::make_shared<kinds::component>();
+        c->initialize(std::make_shared<terminate_recorder>(c, &order, token));
+        qv1::gComponents.insert(static_cast<std::uint64_t>(token), c);
+    }
+    instance* inst = host.create_instance();
+    ASSERT_EQ(host.sequence_setup(inst).err, PF_Err_NONE);
+    EXPECT_EQ(qv1::gComponents.size(), before + 4);
+    ASSERT_EQ(host.sequence_setdown(inst).err, PF_Err_NONE);
+    EXPECT_EQ(qv1::gComponents.size(), before + 4);  // set-down keeps the component
+
+    ASSERT_EQ(host.global_setdown().err, PF_Err_NONE);
+    EXPECT_EQ(qv1::gComponents.size(), 0u);
+    EXPECT_EQ(order, (std::vector<int>{10, 20, 30}));
+}
