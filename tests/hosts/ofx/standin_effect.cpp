@@ -1,0 +1,82 @@
+// A stand-in effect for the adapter's own tests: every parameter kind, a gain
+// that is the identity at its default, and switches that make it fail on
+// purpose ("Hi-Color" 7 throws an int, 8 a standard exception at frame set-up,
+// 9 changes "Steps" inside the plug-in).
+
+#include "ofx_adapter.h"
+
+#include "shared/ccomponent_v1.h"
+#include "shared/cparameter_boolean_v1.h"
+#include "shared/cparameter_color_v1.h"
+#include "shared/cparameter_continuous_v1.h"
+#include "shared/cparameter_integral_v1.h"
+#include "shared/deliverable.h"
+
+#include <stdexcept>
+
+namespace {
+
+class hidden_boolean : public qv1::cparameter_boolean_v1 {
+public:
+    using cparameter_boolean_v1::cparameter_boolean_v1;
+    unsigned get_flags() const override { return qv1::param_flag_hidden; }
+};
+
+class standin_effect : public qv1::ccomponent_v1 {
+public:
+    void init_component() override
+    {
+        std::weak_ptr<qv1::icomponent_v1> self = weak_from_this();
+        parameters.push_back(std::make_shared<qv1::cparameter_continuous_v1>(self, "Gain", 0.1f, 10.f, 1.f));
+        parameters.push_back(std::make_shared<qv1::cparameter_continuous_v1>(self, "Hi-Color", -1.f, 100.f, 0.f));
+        parameters.push_back(std::make_shared<qv1::cparameter_integral_v1>(self, "Steps", 0, 10, 3));
+        parameters.push_back(
+            std::make_shared<qv1::cparameter_color_v1>(self, "Tint", qv1::param_argb{1.f, 0.25f, 0.5f, 0.75f}));
+        parameters.push_back(std::make_shared<hidden_boolean>(self, "Histogram Ready", false));
+    }
+
+    void notify(qv1::event e) override
+    {
+        ccomponent_v1::notify(e);
+        if (e.type != qv1::event_render_setup)
+            return;
+        gain = continuous("Gain");
+        const float mode = continuous("Hi-Color");
+        if (mode == 7.f)
+            throw 7;
+        if (mode == 8.f)
+            throw std::runtime_error("stand-in failure");
+        if (mode == 9.f)
+            if (auto steps = std::dynamic_pointer_cast<qv1::cparameter_integral_v1>(get_parameter("Steps")))
+                steps->set_value(5, false);
+    }
+
+    void process_pixel(int, int, const qv1::argb_float& in, qv1::argb_float& out) override
+    {
+        out = {in.alpha, in.red * gain, in.green * gain, in.blue * gain};
+    }
+
+private:
+    float continuous(const char* name)
+    {
+        auto p = std::dynamic_pointer_cast<qv1::cparameter_continuous_v1>(get_parameter(std::string(name)));
+        return p ? p->get_value() : 0.f;
+    }
+
+    float gain = 1.f;
+};
+
+} // namespace
+
+namespace qv1 {
+const char* deliverable_identifier() { return "OfxStandin"; }
+} // namespace qv1
+
+namespace tonvane_ofx {
+std::shared_ptr<qv1::icomponent_v1> make_effect_component() { return std::make_shared<standin_effect>(); }
+} // namespace tonvane_ofx
+
+extern "C" __attribute__((visibility("default"))) qv1::icomponent_v1* create_ccomponent()
+{
+    return new standin_effect();
+}
