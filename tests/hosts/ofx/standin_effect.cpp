@@ -1,7 +1,7 @@
 // A stand-in effect for the adapter's own tests: every parameter kind, a gain
 // that is the identity at its default, and switches that make it fail on
-// purpose ("Hi-Color" 7 throws an int, 8 a standard exception at frame set-up,
-// 9 changes "Steps" inside the plug-in).
+// purpose ("Hi-Color" 7 throws an int, 8 a standard exception at frame set-up;
+// a host "Tint" with red 0.9 makes the plug-in set "Steps" to 5 itself).
 
 #include "ofx_adapter.h"
 
@@ -38,6 +38,12 @@ public:
     void notify(qv1::event e) override
     {
         ccomponent_v1::notify(e);
+        if (e.type == qv1::event_parameter_changed_by_host && e.id == qv1::make_uid("Tint")) {
+            auto tint = std::dynamic_pointer_cast<qv1::cparameter_color_v1>(get_parameter(std::string("Tint")));
+            auto steps = std::dynamic_pointer_cast<qv1::cparameter_integral_v1>(get_parameter(std::string("Steps")));
+            if (tint && steps && tint->get_value().red == 0.9f)
+                steps->set_value(5, false);
+        }
         if (e.type != qv1::event_render_setup)
             return;
         gain = continuous("Gain");
@@ -46,9 +52,6 @@ public:
             throw 7;
         if (mode == 8.f)
             throw std::runtime_error("stand-in failure");
-        if (mode == 9.f)
-            if (auto steps = std::dynamic_pointer_cast<qv1::cparameter_integral_v1>(get_parameter("Steps")))
-                steps->set_value(5, false);
     }
 
     void process_pixel(int, int, const qv1::argb_float& in, qv1::argb_float& out) override

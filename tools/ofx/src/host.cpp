@@ -119,13 +119,15 @@ OfxStatus clip_get_image(OfxImageClipHandle handle, OfxTime, const OfxRectD*, Of
     set->owner = c;
     set->set_string(kOfxPropType, kOfxTypeImage);
     set->set_string(kOfxImageEffectPropPixelDepth, img.depth());
-    set->set_string(kOfxImageEffectPropComponents, kOfxImageComponentRGBA);
+    set->set_string(kOfxImageEffectPropComponents, c->components);
     set->set_string(kOfxImageEffectPropPreMultiplication, kOfxImagePreMultiplied);
     const OfxRectI b = img.bounds();
     set->set_ints(kOfxImagePropBounds, {b.x1, b.y1, b.x2, b.y2});
     set->set_ints(kOfxImagePropRegionOfDefinition, {b.x1, b.y1, b.x2, b.y2});
     set->set_pointer(kOfxImagePropData, img.data());
-    set->set_int(kOfxImagePropRowBytes, static_cast<int>(img.row_bytes()));
+    if (!c->omit_row_bytes)
+        set->set_int(kOfxImagePropRowBytes,
+                     c->row_bytes_override ? c->row_bytes_override : static_cast<int>(img.row_bytes()));
     {
         std::lock_guard lock(images_mutex);
         live_images.insert(set);
@@ -270,6 +272,8 @@ OfxStatus param_get_handle(OfxParamSetHandle handle, const char* name, OfxParamH
     effect* e = effect_from_param_set(handle);
     if (!e || !name || !out)
         return kOfxStatErrBadHandle;
+    if (int code = e->owner->options().throw_from_param_get_handle)
+        throw code;  // hosts written in C++ have been seen to let exceptions out
     param* p = e->find_param(name);
     if (!p)
         return kOfxStatErrUnknown;

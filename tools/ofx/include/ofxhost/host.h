@@ -27,6 +27,7 @@ struct host_options {
     bool refuse_custom_param = false;       // paramDefine refuses "OfxParamTypeCustom"
     bool get_value_writes_nothing = false;  // paramGetValue(AtTime) answers OK, writes nothing
     bool call_set_host = true;              // hand the host record to the plug-in
+    int throw_from_param_get_handle = 0;    // non-zero: paramGetHandle throws this int
 };
 
 // One value written by the plug-in through paramSetValue(AtTime).
@@ -62,6 +63,11 @@ struct clip {
     std::string name;
     property_set props;
     host_image* image = nullptr;  // what clipGetImage hands out; null: no image
+    // Faults of the images handed out: a row distance of their own (or none
+    // at all), other components.
+    bool omit_row_bytes = false;
+    int row_bytes_override = 0;
+    std::string components = "OfxImageComponentRGBA";
     static constexpr unsigned live_tag = 0x636c6970;
     unsigned tag = live_tag;
     ~clip() { tag = 0; }
