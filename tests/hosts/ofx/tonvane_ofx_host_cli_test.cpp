@@ -117,7 +117,7 @@ TEST_F(OfxHostCli, RendersTheStoredStateAtEveryDepthAndThreadCount)
     };
     for (const depth_case& c : {depth_case{"float", "4", "threads.pfm", 0.f},
                                 depth_case{"short", "1", "short.png", 2.5f / 65535},
-                                depth_case{"byte", "3", "byte.png", 4.f / 255}  // the input is quantised too}) {
+                                depth_case{"byte", "3", "byte.png", 4.f / 255}}) {  // byte input is quantised too
         SCOPED_TRACE(c.depth);
         const std::string out = (dir / c.file).string();
         ASSERT_EQ(run({"--plugin", tonvane_bundle, "--in", input, "--out", out, "--state", state_path, "--param",
