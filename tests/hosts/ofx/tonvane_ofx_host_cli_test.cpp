@@ -129,8 +129,9 @@ TEST_F(OfxHostCli, RendersTheStoredStateAtEveryDepthAndThreadCount)
         ASSERT_TRUE(read_image(out, got, error)) << error;
         ASSERT_EQ(got.width, want.width);
         for (size_t i = 0; i < got.pixels.size(); ++i) {
-            if (i % 4 != 3)  // PFM keeps no alpha
-                ASSERT_NEAR(got.pixels[i], want.pixels[i], c.tolerance + 0.5f / 65535) << i;
+            if (i % 4 == 3)
+                continue;  // PFM keeps no alpha
+            ASSERT_NEAR(got.pixels[i], want.pixels[i], c.tolerance + 0.5f / 65535) << i;
         }
     }
 }
