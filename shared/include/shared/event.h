@@ -30,6 +30,13 @@ struct event {
     uid id = invalid_id;  // the parameter concerned for codes 2, 3, 4 and 10
     std::weak_ptr<image> input_image;
     std::weak_ptr<image> output_image;
+
+    event() = default;
+    event(event_type code, uid parameter = invalid_id, std::weak_ptr<image> input = {},
+          std::weak_ptr<image> output = {})
+        : type(code), id(parameter), input_image(std::move(input)), output_image(std::move(output))
+    {
+    }
 };
 
 } // namespace qv1

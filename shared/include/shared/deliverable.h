@@ -1,0 +1,10 @@
+#pragma once
+// Which plug-in binary the framework is linked into.
+
+namespace qv1 {
+
+// "Tonvaneofx" or "Tonvanepremiereae": each plug-in binary defines this
+// function. Binaries that do not (tests, tools) get "Tonvane".
+const char* deliverable_identifier();
+
+} // namespace qv1
