@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 
 #include "test_display.h"
 
@@ -20,6 +21,11 @@ struct overlap_case {
     overlap_tie tie;
     int expected;
 };
+
+std::ostream& operator<<(std::ostream& out, const overlap_case& c)
+{
+    return out << c.what;
+}
 
 class BestOverlap : public testing::TestWithParam<overlap_case> {};
 
