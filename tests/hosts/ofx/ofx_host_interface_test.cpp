@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 
 namespace tonvane_ofx {
@@ -45,6 +47,28 @@ TEST(OfxHostInterface, Identity)
     const qv1::version_info v = e.host->get_version();
     EXPECT_EQ(v.major + v.minor + v.patch + v.build, 0);
     EXPECT_FALSE(e.host->get_host_window(nullptr));
+}
+
+TEST(OfxHostInterface, HostWindowIsTheFocusedTopLevelWindow)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        GTEST_SKIP() << "no display";
+    // A host window with a child widget that holds the focus.
+    const Window root = DefaultRootWindow(display);
+    const Window frame = XCreateSimpleWindow(display, root, 10, 10, 200, 100, 0, 0, 0);
+    const Window widget = XCreateSimpleWindow(display, frame, 5, 5, 50, 20, 0, 0, 0);
+    XMapWindow(display, frame);
+    XMapWindow(display, widget);
+    XSync(display, False);
+    XSetInputFocus(display, widget, RevertToParent, CurrentTime);
+    XSync(display, False);
+    effect_with_host e;
+    void* window = nullptr;
+    ASSERT_TRUE(e.host->get_host_window(&window));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(window), frame);
+    XDestroyWindow(display, frame);
+    XCloseDisplay(display);
 }
 
 TEST(OfxHostInterface, LanguageFollowsTheLocale)
