@@ -8,6 +8,8 @@
 #include "sdk/ofx_services.h"
 #include "shared/icomponent_v1.h"
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -83,7 +85,19 @@ std::shared_ptr<qv1::icomponent_v1> make_effect_component();
 // The host application's window that has the keyboard focus, or null.
 void* host_main_window();
 
-void log_line(const std::string& text);
+// System log lines. Never throw: they are also written on the way out of
+// failures, where nothing may escape to the host.
+void log_line(const char* text) noexcept;
+
+template <class... Args>
+void log_format(fmt::format_string<Args...> format, Args&&... args) noexcept
+{
+    try {
+        const std::string text = fmt::format(format, std::forward<Args>(args)...);
+        log_line(text.c_str());
+    } catch (...) {
+    }
+}
 
 OfxStatus Describe(OfxImageEffectHandle descriptor);
 OfxStatus DescribeInContext(OfxImageEffectHandle descriptor);

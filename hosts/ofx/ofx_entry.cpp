@@ -22,7 +22,13 @@ host_suites gHostSuites;
 instance_registry gInstances;
 std::shared_ptr<qv1::icomponent_v1> gDescribeComponent;
 
-void log_line(const std::string& text) { platform::system_log(text); }
+void log_line(const char* text) noexcept
+{
+    try {
+        platform::system_log(text);
+    } catch (...) {
+    }
+}
 
 namespace {
 
@@ -35,7 +41,7 @@ std::string& plugin_identifier()
 void SetHost(OfxHost* host) { gHost = host; }
 
 OfxStatus PluginMainEntry(const char* action, const void* handle, OfxPropertySetHandle in_args,
-                          OfxPropertySetHandle out_args);
+                          OfxPropertySetHandle out_args) noexcept;
 
 OfxPlugin gPlugin = {
     kOfxImageEffectPluginApi, kOfxImageEffectPluginApiVersion, nullptr, 1, 0, SetHost, PluginMainEntry,
@@ -82,7 +88,7 @@ OfxStatus Dispatch(const char* action, const void* handle, OfxPropertySetHandle 
                        std::strcmp(action, kOfxActionInstanceChanged) == 0 ||
                        std::strcmp(action, kOfxActionDestroyInstance) == 0;
     if (known && !suites_ready()) {
-        log_line(fmt::format("Host suites missing for {0}", action));
+        log_format("Host suites missing for {0}", action);
         return kOfxStatErrMissingHostFeature;
     }
     if (std::strcmp(action, kOfxActionDescribe) == 0)
@@ -101,10 +107,10 @@ OfxStatus Dispatch(const char* action, const void* handle, OfxPropertySetHandle 
 }
 
 OfxStatus PluginMainEntry(const char* action, const void* handle, OfxPropertySetHandle in_args,
-                          OfxPropertySetHandle)
+                          OfxPropertySetHandle) noexcept
 {
     try {
-        log_line(fmt::format("OFX action received: {0}", action ? action : ""));
+        log_format("OFX action received: {0}", action ? action : "");
         if (action == nullptr)
             return kOfxStatReplyDefault;
         return Dispatch(action, handle, in_args);
@@ -112,10 +118,10 @@ OfxStatus PluginMainEntry(const char* action, const void* handle, OfxPropertySet
         log_line("OFX Plugin Memory error.");
         return kOfxStatErrMemory;
     } catch (const std::exception& e) {
-        log_line(fmt::format("OFX Plugin error: {0}", e.what()));
+        log_format("OFX Plugin error: {0}", e.what());
         return kOfxStatErrUnknown;
     } catch (int code) {
-        log_line(fmt::format("OFX Plugin error code: {0}", code));
+        log_format("OFX Plugin error code: {0}", code);
         return code;
     } catch (...) {
         log_line("OFX Plugin error (unknown)");
@@ -139,7 +145,7 @@ TONVANE_OFX_EXPORT OfxPlugin* OfxGetPlugin(int nth)
     try {
         if (!gDescribeComponent) {
             gDescribeComponent = make_effect_component();
-            log_line(fmt::format("Wrapper version is {0}", 4));
+            log_format("Wrapper version is {0}", 4);
         }
         if (plugin_identifier().empty())
             plugin_identifier() = gDescribeComponent->get_com_identifier();
@@ -147,7 +153,7 @@ TONVANE_OFX_EXPORT OfxPlugin* OfxGetPlugin(int nth)
         gPlugin.pluginIdentifier = plugin_identifier().c_str();
         gPlugin.pluginVersionMajor = static_cast<unsigned>(version.major);
         gPlugin.pluginVersionMinor = static_cast<unsigned>(version.minor);
-        log_line(fmt::format("Register plugin: {0}", plugin_identifier()));
+        log_format("Register plugin: {0}", plugin_identifier());
     } catch (...) {
         // Without its describe component the plug-in cannot offer itself.
         log_line("OFX Plugin error: cannot make the describe component");
@@ -158,5 +164,9 @@ TONVANE_OFX_EXPORT OfxPlugin* OfxGetPlugin(int nth)
 
 TONVANE_OFX_EXPORT void* GetHostMainWindowHandle()
 {
-    return host_main_window();
+    try {
+        return host_main_window();
+    } catch (...) {
+        return nullptr;
+    }
 }

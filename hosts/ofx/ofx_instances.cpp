@@ -140,7 +140,7 @@ void guarded(const char* name, Step&& step)
     try {
         step();
     } catch (...) {
-        log_line(fmt::format("Exception in {0}", name));
+        log_format("Exception in {0}", name);
     }
 }
 
@@ -171,7 +171,7 @@ OfxStatus CreateInstance(OfxImageEffectHandle instance)
     instance_entry entry{std::make_shared<ofx_instance_data>(), component};
     ofx_instance_data* record = entry.data.get();
     const std::uint64_t token = gInstances.add(std::move(entry));
-    log_line(fmt::format("New component token is {0}", token));
+    log_format("New component token is {0}", token);
 
     OfxPropertySetHandle props = nullptr;
     if (gHostSuites.image_effect->getPropertySet(instance, &props) == kOfxStatOK && props)

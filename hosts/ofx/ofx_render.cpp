@@ -63,7 +63,7 @@ image_view read_image(OfxPropertySetHandle image)
     char* components = nullptr;
     if (ps->propGetString(image, kOfxImageEffectPropComponents, 0, &components) == kOfxStatOK && components &&
         std::strcmp(components, kOfxImageComponentRGBA) != 0) {
-        log_line(fmt::format("Unsupported image components: {0}", components));
+        log_format("Unsupported image components: {0}", components);
         throw NoImageEx{};
     }
     // Rows may be padded or run downwards; the host's row distance is the truth.
@@ -75,7 +75,7 @@ image_view read_image(OfxPropertySetHandle image)
     else
         view.row_bytes = packed;
     if (view.depth != 0 && std::abs(view.row_bytes) < packed) {
-        log_line(fmt::format("Bad image row bytes: {0}", row_bytes));
+        log_format("Bad image row bytes: {0}", row_bytes);
         throw NoImageEx{};
     }
     return view;
@@ -224,7 +224,7 @@ void EditorRequest(OfxImageEffectHandle instance, const std::shared_ptr<qv1::ico
                 try {
                     RunGUILoop(component, host, frame);
                 } catch (const std::exception& e) {
-                    log_line(fmt::format("Exception in RunGUILoop: {0}", e.what()));
+                    log_format("Exception in RunGUILoop: {0}", e.what());
                 } catch (...) {
                     log_line("Exception in RunGUILoop");
                 }
@@ -370,7 +370,7 @@ OfxStatus Render(OfxImageEffectHandle instance, OfxPropertySetHandle in_args)
         return kOfxStatFailed;
     if (!gInstances.find(record, entry, token)) {
         // An address we never gave out, or one whose instance is gone: not read.
-        log_line(fmt::format("Component not found! Token was {0}", token));
+        log_format("Component not found! Token was {0}", token);
         return kOfxStatFailed;
     }
     if (!entry.component)
@@ -410,7 +410,7 @@ OfxStatus Render(OfxImageEffectHandle instance, OfxPropertySetHandle in_args)
         component->notify(qv1::event{qv1::event_render_setup, qv1::invalid_id});
         const std::uint32_t code = 1u | ((static_cast<std::uint32_t>(width) % 32768u) << 1) |
                                    (static_cast<std::uint32_t>(height) << 16);
-        log_line(fmt::format("OFX Render {0} {1} {2} ", width, height, code));
+        log_format("OFX Render {0} {1} {2} ", width, height, code);
         RenderRows(job, pick_row_function(job.source.depth, job.output.depth), height);
         log_line("Notify event_render");
         component->notify(qv1::event{qv1::event_render, qv1::invalid_id});
@@ -422,11 +422,11 @@ OfxStatus Render(OfxImageEffectHandle instance, OfxPropertySetHandle in_args)
     } catch (const NoImageEx&) {
         return ie->abort(instance) != 0 ? kOfxStatOK : kOfxStatFailed;
     } catch (const std::bad_alloc& e) {
-        log_line(std::string("Exception: ") + e.what());
+        log_format("Exception: {0}", e.what());
         return kOfxStatErrMemory;
     } catch (const std::exception& e) {
         // The frame is not whole: the host must not take it for a rendered one.
-        log_line(std::string("Exception: ") + e.what());
+        log_format("Exception: {0}", e.what());
         return kOfxStatFailed;
     }
 }
