@@ -19,6 +19,32 @@ void set_script_name_and_label(OfxPropertySetHandle props, const std::string& na
         ps->propSetInt(props, kOfxParamPropSecret, 0, 1);
 }
 
+void set_number(OfxPropertySetHandle props, const char* name, double value)
+{
+    gHostSuites.property->propSetDouble(props, name, 0, value);
+}
+
+void set_number(OfxPropertySetHandle props, const char* name, int value)
+{
+    gHostSuites.property->propSetInt(props, name, 0, value);
+}
+
+// A double or integer parameter whose range is also its slider's range.
+template <class T>
+void define_numeric(OfxParamSetHandle params, const char* type, const std::string& name, T def, T min, T max,
+                    bool secret)
+{
+    OfxPropertySetHandle props = nullptr;
+    if (gHostSuites.parameter->paramDefine(params, type, name.c_str(), &props) != kOfxStatOK || !props)
+        return;
+    set_number(props, kOfxParamPropDefault, def);
+    set_number(props, kOfxParamPropMin, min);
+    set_number(props, kOfxParamPropMax, max);
+    set_number(props, kOfxParamPropDisplayMin, min);
+    set_number(props, kOfxParamPropDisplayMax, max);
+    set_script_name_and_label(props, name, secret);
+}
+
 void define_parameter(OfxParamSetHandle params, qv1::iparameter_v1& parameter)
 {
     const auto* ps = gHostSuites.property;
@@ -29,24 +55,11 @@ void define_parameter(OfxParamSetHandle params, qv1::iparameter_v1& parameter)
     OfxPropertySetHandle props = nullptr;
     switch (parameter.get_type()) {
     case qv1::param_type_continuous:
-        if (pm->paramDefine(params, kOfxParamTypeDouble, name.c_str(), &props) != kOfxStatOK || !props)
-            return;
-        ps->propSetDouble(props, kOfxParamPropDefault, 0, v.default_value.f);
-        ps->propSetDouble(props, kOfxParamPropMin, 0, v.min.f);
-        ps->propSetDouble(props, kOfxParamPropMax, 0, v.max.f);
-        ps->propSetDouble(props, kOfxParamPropDisplayMin, 0, v.min.f);
-        ps->propSetDouble(props, kOfxParamPropDisplayMax, 0, v.max.f);
-        set_script_name_and_label(props, name, secret);
+        define_numeric(params, kOfxParamTypeDouble, name, double(v.default_value.f), double(v.min.f),
+                       double(v.max.f), secret);
         break;
     case qv1::param_type_integral:
-        if (pm->paramDefine(params, kOfxParamTypeInteger, name.c_str(), &props) != kOfxStatOK || !props)
-            return;
-        ps->propSetInt(props, kOfxParamPropDefault, 0, v.default_value.i);
-        ps->propSetInt(props, kOfxParamPropMin, 0, v.min.i);
-        ps->propSetInt(props, kOfxParamPropMax, 0, v.max.i);
-        ps->propSetInt(props, kOfxParamPropDisplayMin, 0, v.min.i);
-        ps->propSetInt(props, kOfxParamPropDisplayMax, 0, v.max.i);
-        set_script_name_and_label(props, name, secret);
+        define_numeric(params, kOfxParamTypeInteger, name, v.default_value.i, v.min.i, v.max.i, secret);
         break;
     case qv1::param_type_boolean:
         if (pm->paramDefine(params, kOfxParamTypeBoolean, name.c_str(), &props) != kOfxStatOK || !props)

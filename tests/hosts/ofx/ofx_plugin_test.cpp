@@ -66,8 +66,7 @@ TEST_P(OfxPluginTest, EveryActionOfTheTableAnswersItsStatus)
     auto inst = s.create();
     host_image src = host_image::from_rgba(test_frame(4, 3), {});
     host_image dst(src.bounds(), {});
-    inst->find_clip("Source")->image = &src;
-    inst->find_clip("Output")->image = &dst;
+    attach(*inst, src, dst);
     property_set changed;
     changed.set_string(kOfxPropName, "Gamma");
     property_set render_args;
@@ -136,8 +135,7 @@ TEST_P(OfxPluginTest, LoadNeedsOnlyTheThreeCoreSuites)
         ASSERT_EQ(h.create_instance(*inst), kOfxStatOK);
         host_image src = host_image::from_rgba(test_frame(3, 3), {});
         host_image dst(src.bounds(), {});
-        inst->find_clip("Source")->image = &src;
-        inst->find_clip("Output")->image = &dst;
+        attach(*inst, src, dst);
         EXPECT_EQ(h.render(*inst, 0, src.bounds()), kOfxStatOK);
         EXPECT_EQ(h.destroy_instance(*inst), kOfxStatOK);
     }
@@ -250,8 +248,7 @@ TEST_P(OfxPluginTest, HostRefusingTheCustomParameterStillRenders)
     const rgba_image frame = test_frame(5, 4);
     host_image src = host_image::from_rgba(frame, {});
     host_image dst(src.bounds(), {});
-    inst->find_clip("Source")->image = &src;
-    inst->find_clip("Output")->image = &dst;
+    attach(*inst, src, dst);
     ASSERT_EQ(s.h.instance_changed(*inst, "Open GUI"), kOfxStatOK);
     ASSERT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatOK);
     const rgba_image out = dst.to_rgba();

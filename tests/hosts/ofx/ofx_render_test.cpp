@@ -70,8 +70,7 @@ TEST_P(OfxRenderLayouts, RendersEachPixelOnceWhereSourceAndOutputExist)
             src.set(x, y, frame.at(x - c.source.x1, y - c.source.y1));
     host_image dst(c.output, layout);
     dst.fill(sentinel);
-    inst->find_clip("Source")->image = &src;
-    inst->find_clip("Output")->image = &dst;
+    attach(*inst, src, dst);
     ASSERT_EQ(s.h.render(*inst, 0, c.window), kOfxStatOK);
     EXPECT_EQ(inst->images_out.load(), 0);
     for (int y = c.output.y1; y < c.output.y2; ++y)
@@ -123,8 +122,7 @@ TEST(OfxRender, FloatPixelsAreClampedBeforeTheEffectAndNaNPassesAsNaN)
     frame.pixels = {-0.2f, 0.5f, 1.7f, 1.f, NAN, 0.25f, 0.f, 2.f};
     host_image src = host_image::from_rgba(frame, {});
     host_image dst(src.bounds(), {});
-    inst->find_clip("Source")->image = &src;
-    inst->find_clip("Output")->image = &dst;
+    attach(*inst, src, dst);
     ASSERT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatOK);
     float p[4];
     dst.get(0, 0, p);
@@ -149,8 +147,7 @@ TEST(OfxRender, IntegerOutputIsRoundedAndClampedNotWrapped)
         SCOPED_TRACE(depth);
         host_image src = host_image::from_rgba(frame, {kOfxBitDepthFloat});
         host_image dst(src.bounds(), {depth});
-        inst->find_clip("Source")->image = &src;
-        inst->find_clip("Output")->image = &dst;
+        attach(*inst, src, dst);
         ASSERT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatOK);
         const unsigned full = std::string(depth) == kOfxBitDepthByte ? 255 : 65535;
         const auto channel = [&](int x, int c) -> unsigned {
@@ -181,8 +178,7 @@ float rendered_gain(session& s, effect& inst)
     frame.pixels = {0.25f, 0.25f, 0.25f, 1.f};
     host_image src = host_image::from_rgba(frame, {});
     host_image dst(src.bounds(), {});
-    inst.find_clip("Source")->image = &src;
-    inst.find_clip("Output")->image = &dst;
+    attach(inst, src, dst);
     EXPECT_EQ(s.h.render(inst, 0, src.bounds()), kOfxStatOK);
     float p[4];
     dst.get(0, 0, p);
@@ -303,8 +299,7 @@ TEST(OfxFailures, ThrownValuesBecomeStatusesAndReleaseTheImages)
         auto inst = s.create({{"Hi-Color", {c.mode}}});
         host_image src = host_image::from_rgba(test_frame(4, 4), {});
         host_image dst(src.bounds(), {});
-        inst->find_clip("Source")->image = &src;
-        inst->find_clip("Output")->image = &dst;
+        attach(*inst, src, dst);
         clear_log();
         EXPECT_EQ(s.h.render(*inst, 0, src.bounds()), c.status);
         EXPECT_EQ(log_count(c.line), 1u);
@@ -343,8 +338,7 @@ TEST(OfxFailures, ImagesThePluginCannotReadAreRefused)
     auto inst = s.create();
     host_image src = host_image::from_rgba(test_frame(4, 4), {});
     host_image dst(src.bounds(), {});
-    inst->find_clip("Source")->image = &src;
-    inst->find_clip("Output")->image = &dst;
+    attach(*inst, src, dst);
     struct case_ {
         int row_bytes;
         const char* components;
@@ -407,8 +401,7 @@ TEST(OfxFailures, AnIntThrownByTheHostComesBackAsItsStatus)
     EXPECT_EQ(log_count("Exception in SetAllParamsToComponent"), 1u);
     host_image src = host_image::from_rgba(test_frame(2, 2), {});
     host_image dst(src.bounds(), {});
-    inst->find_clip("Source")->image = &src;
-    inst->find_clip("Output")->image = &dst;
+    attach(*inst, src, dst);
     clear_log();
     EXPECT_EQ(s.h.render(*inst, 0, src.bounds()), 7);
     EXPECT_EQ(log_count("OFX Plugin error code: 7"), 1u);
@@ -444,8 +437,7 @@ TEST(OfxInstances, TokensDifferAndDestroyedInstancesAreNeverTouched)
     a->props.set_pointer(kOfxPropInstanceData, record);
     host_image src = host_image::from_rgba(test_frame(2, 2), {});
     host_image dst(src.bounds(), {});
-    a->find_clip("Source")->image = &src;
-    a->find_clip("Output")->image = &dst;
+    attach(*a, src, dst);
     clear_log();
     EXPECT_EQ(s.h.render(*a, 0, src.bounds()), kOfxStatFailed);
     EXPECT_EQ(log_count("Component not found! Token was 0"), 1u);

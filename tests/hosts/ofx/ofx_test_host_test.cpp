@@ -1,8 +1,7 @@
 // The test host on its own, against a tiny filter plug-in of the tests.
 
-#include "ofxhost/host.h"
 #include "ofxhost/image_io.h"
-#include "ofxhost/log_capture.h"
+#include "plugin_session.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +14,8 @@ using namespace ofxhost;
 
 const std::string dummy_bundle = DUMMY_BUNDLE;
 
-rgba_image gradient(int w, int h)
-{
-    rgba_image img;
-    img.width = w;
-    img.height = h;
-    img.pixels.resize(static_cast<size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            float* p = img.at(x, y);
-            p[0] = x / float(w);
-            p[1] = y / float(h);
-            p[2] = 0.25f;
-            p[3] = 1.f;
-        }
-    return img;
-}
+using ofxtest::attach;
+using ofxtest::test_frame;
 
 struct loaded {
     host h;
@@ -71,14 +56,13 @@ TEST_P(OfxTestHostLayouts, RendersThroughRowBytesAndReleasesImages)
 {
     loaded l;
     const image_layout layout{kOfxBitDepthFloat, GetParam().padding, GetParam().top_down};
-    host_image src = host_image::from_rgba(gradient(7, 5), layout, -3, 2);
+    host_image src = host_image::from_rgba(test_frame(7, 5), layout, -3, 2);
     host_image dst(src.bounds(), layout);
     EXPECT_EQ(src.row_bytes() < 0, GetParam().top_down);
     auto inst = l.h.make_instance();
     inst->find_param("Gain")->value = {0.5};
     inst->find_param("Note")->text = "hello";
-    inst->find_clip("Source")->image = &src;
-    inst->find_clip("Output")->image = &dst;
+    attach(*inst, src, dst);
     clear_log();
     ASSERT_EQ(l.h.create_instance(*inst), kOfxStatReplyDefault);
     ASSERT_EQ(l.h.render(*inst, 0, src.bounds()), kOfxStatOK);
@@ -112,10 +96,9 @@ TEST(OfxTestHost, KeysInterpolateAndFaultsTakeEffect)
         loaded l;
         auto inst = l.h.make_instance();
         inst->find_param("Gain")->keys = {{0.0, {1.0}}, {10.0, {3.0}}};
-        host_image src = host_image::from_rgba(gradient(2, 2), {});
+        host_image src = host_image::from_rgba(test_frame(2, 2), {});
         host_image dst(src.bounds(), {});
-        inst->find_clip("Source")->image = &src;
-        inst->find_clip("Output")->image = &dst;
+        attach(*inst, src, dst);
         ASSERT_EQ(l.h.render(*inst, 5.0, src.bounds()), kOfxStatOK);
         float a[4], b[4];
         src.get(1, 1, a);
@@ -129,10 +112,9 @@ TEST(OfxTestHost, KeysInterpolateAndFaultsTakeEffect)
         loaded l(o);
         EXPECT_EQ(l.h.descriptor().find_param("Note"), nullptr);
         auto inst = l.h.make_instance();
-        host_image src = host_image::from_rgba(gradient(2, 2), {});
+        host_image src = host_image::from_rgba(test_frame(2, 2), {});
         host_image dst(src.bounds(), {});
-        inst->find_clip("Source")->image = &src;
-        inst->find_clip("Output")->image = &dst;
+        attach(*inst, src, dst);
         ASSERT_EQ(l.h.render(*inst, 0, src.bounds()), kOfxStatOK);
         float a[4], b[4];
         src.get(1, 1, a);
@@ -164,7 +146,7 @@ TEST(OfxTestHost, ImageFilesRoundTrip)
 {
     const auto dir = std::filesystem::temp_directory_path() / ("ofxhost-io-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    const rgba_image img = gradient(9, 4);
+    const rgba_image img = test_frame(9, 4);
     struct file_case {
         const char* name;
         int bits;
@@ -180,8 +162,10 @@ TEST(OfxTestHost, ImageFilesRoundTrip)
         ASSERT_TRUE(read_image(path, back, error)) << error;
         ASSERT_EQ(back.width, img.width);
         ASSERT_EQ(back.height, img.height);
-        for (size_t i = 0; i < img.pixels.size(); ++i)
-            ASSERT_NEAR(back.pixels[i], img.pixels[i], f.tolerance + 1e-7f) << i;
+        for (size_t i = 0; i < img.pixels.size(); ++i) {
+            const float want = f.bits == 0 && i % 4 == 3 ? 1.f : img.pixels[i];  // PFM keeps no alpha
+            ASSERT_NEAR(back.pixels[i], want, f.tolerance + 1e-7f) << i;
+        }
     }
     std::string error;
     const std::string junk = (dir / "junk.png").string();

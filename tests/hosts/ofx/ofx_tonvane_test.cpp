@@ -62,8 +62,7 @@ TEST_P(OfxTonvaneRestore, StoredAnalysisRendersTheCorrectedFrame)
     auto inst = s.create({{"Gamma", {c.host_gamma}}, {"Histogram Ready", {c.host_ready}}}, &state);
     host_image src = host_image::from_rgba(frame, {kOfxBitDepthFloat, 32, true});
     host_image dst(src.bounds(), {kOfxBitDepthFloat, 32, true});
-    inst->find_clip("Source")->image = &src;
-    inst->find_clip("Output")->image = &dst;
+    attach(*inst, src, dst);
     ASSERT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatOK);
     const rgba_image out = dst.to_rgba();
 
@@ -97,8 +96,7 @@ TEST(OfxTonvane, AnEditorRoundTripKeepsTheAnalysisInTheHostsState)
     auto inst = s.create({{"Histogram Ready", {1}}}, &state);
     host_image src = host_image::from_rgba(frame, {});
     host_image dst(src.bounds(), {});
-    inst->find_clip("Source")->image = &src;
-    inst->find_clip("Output")->image = &dst;
+    attach(*inst, src, dst);
     ASSERT_EQ(s.h.instance_changed(*inst, "Open GUI"), kOfxStatOK);
     ASSERT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatOK);
     // 5379 bytes of state: 7172 characters.

@@ -45,6 +45,13 @@ struct session {
     }
 };
 
+// The images the host hands out for the instance's two clips.
+inline void attach(effect& inst, host_image& source, host_image& output)
+{
+    inst.find_clip("Source")->image = &source;
+    inst.find_clip("Output")->image = &output;
+}
+
 // A frame with every channel varied, alpha included, values in 0..1.
 inline rgba_image test_frame(int w, int h)
 {

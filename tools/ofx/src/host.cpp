@@ -46,22 +46,24 @@ std::set<property_set*> live_images;
 
 // ---- image effect suite ----------------------------------------------------
 
+// Answers get(*object) through `out`, for a live object and a place to write.
+template <class Object, class Out, class Get>
+OfxStatus hand_out(Object* object, Out* out, Get get)
+{
+    if (!object || !out)
+        return kOfxStatErrBadHandle;
+    *out = get(*object);
+    return kOfxStatOK;
+}
+
 OfxStatus get_property_set(OfxImageEffectHandle handle, OfxPropertySetHandle* props)
 {
-    effect* e = effect_from(handle);
-    if (!e || !props)
-        return kOfxStatErrBadHandle;
-    *props = e->props.handle();
-    return kOfxStatOK;
+    return hand_out(effect_from(handle), props, [](effect& e) { return e.props.handle(); });
 }
 
 OfxStatus get_param_set(OfxImageEffectHandle handle, OfxParamSetHandle* params)
 {
-    effect* e = effect_from(handle);
-    if (!e || !params)
-        return kOfxStatErrBadHandle;
-    *params = e->param_set();
-    return kOfxStatOK;
+    return hand_out(effect_from(handle), params, [](effect& e) { return e.param_set(); });
 }
 
 OfxStatus clip_define(OfxImageEffectHandle handle, const char* name, OfxPropertySetHandle* props)
@@ -100,11 +102,7 @@ OfxStatus clip_get_handle(OfxImageEffectHandle handle, const char* name, OfxImag
 
 OfxStatus clip_get_property_set(OfxImageClipHandle handle, OfxPropertySetHandle* props)
 {
-    clip* c = clip_from(handle);
-    if (!c || !props)
-        return kOfxStatErrBadHandle;
-    *props = c->props.handle();
-    return kOfxStatOK;
+    return hand_out(clip_from(handle), props, [](clip& c) { return c.props.handle(); });
 }
 
 OfxStatus clip_get_image(OfxImageClipHandle handle, OfxTime, const OfxRectD*, OfxPropertySetHandle* out)
@@ -285,20 +283,12 @@ OfxStatus param_get_handle(OfxParamSetHandle handle, const char* name, OfxParamH
 
 OfxStatus param_set_get_property_set(OfxParamSetHandle handle, OfxPropertySetHandle* props)
 {
-    effect* e = effect_from_param_set(handle);
-    if (!e || !props)
-        return kOfxStatErrBadHandle;
-    *props = e->param_set_props.handle();
-    return kOfxStatOK;
+    return hand_out(effect_from_param_set(handle), props, [](effect& e) { return e.param_set_props.handle(); });
 }
 
 OfxStatus param_get_property_set(OfxParamHandle handle, OfxPropertySetHandle* props)
 {
-    param* p = param_from(handle);
-    if (!p || !props)
-        return kOfxStatErrBadHandle;
-    *props = p->props.handle();
-    return kOfxStatOK;
+    return hand_out(param_from(handle), props, [](param& p) { return p.props.handle(); });
 }
 
 // Writes the value at `time` (NaN: the current value) through the caller's pointers.

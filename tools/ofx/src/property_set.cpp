@@ -50,44 +50,35 @@ property make(prop_type type) { property p; p.type = type; return p; }
 
 } // namespace
 
-void property_set::set_ints(const std::string& name, std::vector<int> values)
+template <class Values>
+void property_set::replace(const std::string& name, prop_type type, Values property::*field, Values values)
 {
     std::lock_guard lock(mutex_);
     if (!props_.count(name))
         order_.push_back(name);
-    auto& p = props_[name] = make(prop_type::integer);
-    p.ints = std::move(values);
+    property& p = props_[name] = make(type);
+    p.*field = std::move(values);
     defaults_[name] = p;
+}
+
+void property_set::set_ints(const std::string& name, std::vector<int> values)
+{
+    replace(name, prop_type::integer, &property::ints, std::move(values));
 }
 
 void property_set::set_reals(const std::string& name, std::vector<double> values)
 {
-    std::lock_guard lock(mutex_);
-    if (!props_.count(name))
-        order_.push_back(name);
-    auto& p = props_[name] = make(prop_type::real);
-    p.reals = std::move(values);
-    defaults_[name] = p;
+    replace(name, prop_type::real, &property::reals, std::move(values));
 }
 
 void property_set::set_strings(const std::string& name, std::vector<std::string> values)
 {
-    std::lock_guard lock(mutex_);
-    if (!props_.count(name))
-        order_.push_back(name);
-    auto& p = props_[name] = make(prop_type::string);
-    p.strings = std::move(values);
-    defaults_[name] = p;
+    replace(name, prop_type::string, &property::strings, std::move(values));
 }
 
 void property_set::set_pointer(const std::string& name, void* value)
 {
-    std::lock_guard lock(mutex_);
-    if (!props_.count(name))
-        order_.push_back(name);
-    auto& p = props_[name] = make(prop_type::pointer);
-    p.pointers = {value};
-    defaults_[name] = p;
+    replace(name, prop_type::pointer, &property::pointers, std::vector<void*>{value});
 }
 
 void property_set::erase(const std::string& name)
@@ -246,8 +237,9 @@ OfxStatus set_one(OfxPropertySetHandle ps, const char* name, int index, T value)
     return set ? set->set_at(name, index, Type, &value) : kOfxStatErrBadHandle;
 }
 
-template <prop_type Type, class T>
-OfxStatus set_n(OfxPropertySetHandle ps, const char* name, int count, const T* values)
+// The N forms: index by index, stopping at the first failure.
+template <class Visit>
+OfxStatus each_index(OfxPropertySetHandle ps, int count, const void* values, Visit visit)
 {
     auto* set = property_set::from(ps);
     if (!set)
@@ -255,11 +247,18 @@ OfxStatus set_n(OfxPropertySetHandle ps, const char* name, int count, const T* v
     if (count < 0 || (count > 0 && values == nullptr))
         return kOfxStatErrValue;
     for (int i = 0; i < count; ++i) {
-        OfxStatus status = set->set_at(name, i, Type, &values[i]);
+        const OfxStatus status = visit(*set, i);
         if (status != kOfxStatOK)
             return status;
     }
     return kOfxStatOK;
+}
+
+template <prop_type Type, class T>
+OfxStatus set_n(OfxPropertySetHandle ps, const char* name, int count, const T* values)
+{
+    return each_index(ps, count, values,
+                      [&](property_set& set, int i) { return set.set_at(name, i, Type, &values[i]); });
 }
 
 template <prop_type Type, class T>
@@ -274,17 +273,8 @@ OfxStatus get_one(OfxPropertySetHandle ps, const char* name, int index, T* value
 template <prop_type Type, class T>
 OfxStatus get_n(OfxPropertySetHandle ps, const char* name, int count, T* values)
 {
-    auto* set = property_set::from(ps);
-    if (!set)
-        return kOfxStatErrBadHandle;
-    if (count < 0 || (count > 0 && values == nullptr))
-        return kOfxStatErrValue;
-    for (int i = 0; i < count; ++i) {
-        OfxStatus status = set->get_at(name, i, Type, &values[i]);
-        if (status != kOfxStatOK)
-            return status;
-    }
-    return kOfxStatOK;
+    return each_index(ps, count, values,
+                      [&](property_set& set, int i) { return set.get_at(name, i, Type, &values[i]); });
 }
 
 OfxStatus prop_reset(OfxPropertySetHandle ps, const char* name)

@@ -67,6 +67,10 @@ public:
     ~property_set();
 
 private:
+    // Sets a property anew, its values also becoming its reset values.
+    template <class Values>
+    void replace(const std::string& name, prop_type type, Values property::*field, Values values);
+
     static constexpr std::uint32_t live_tag = 0x70726f70;
     std::uint32_t tag_ = live_tag;
     mutable std::mutex mutex_;
