@@ -181,7 +181,7 @@ row_function pick_row_function(int source_depth, int output_depth)
 
 void RenderRows(const row_job& job, row_function row, int height)
 {
-    if (row == nullptr || job.source.data == nullptr || job.output.data == nullptr)
+    if (job.source.data == nullptr || job.output.data == nullptr)
         return;  // nothing can be read or written: the output stays untouched
     std::atomic<bool> failed{false};
     // Nothing may be thrown across dispatch_apply: a failed row is reported after it.
@@ -204,7 +204,12 @@ void EditorRequest(OfxImageEffectHandle instance, const std::shared_ptr<qv1::ico
 {
     std::shared_ptr<qv1::ihost_v1> host = component ? component->get_host() : nullptr;
     if (host) {
-        const image_view source = read_image(source_image);
+        image_view source;
+        try {
+            source = read_image(source_image);
+        } catch (const NoImageEx&) {
+            source.depth = 0;  // not an image the editor can show
+        }
         editor_frame frame;
         frame.data = source.data;
         frame.bounds = source.bounds;
@@ -405,13 +410,19 @@ OfxStatus Render(OfxImageEffectHandle instance, OfxPropertySetHandle in_args)
         if (width <= 0 || height <= 0)
             throw NoImageEx{};
         const row_job job{component.get(), win, read_image(source_image.get()), read_image(output_image.get())};
+        const row_function row = pick_row_function(job.source.depth, job.output.depth);
+        if (row == nullptr) {
+            // Half floats and unknown depths: nothing to render them with.
+            log_line("Unsupported image depth.");
+            throw NoImageEx{};
+        }
 
         log_line("Notify event_render_setup");
         component->notify(qv1::event{qv1::event_render_setup, qv1::invalid_id});
         const std::uint32_t code = 1u | ((static_cast<std::uint32_t>(width) % 32768u) << 1) |
                                    (static_cast<std::uint32_t>(height) << 16);
         log_format("OFX Render {0} {1} {2} ", width, height, code);
-        RenderRows(job, pick_row_function(job.source.depth, job.output.depth), height);
+        RenderRows(job, row, height);
         log_line("Notify event_render");
         component->notify(qv1::event{qv1::event_render, qv1::invalid_id});
         log_line("Notify event_render_setdown");

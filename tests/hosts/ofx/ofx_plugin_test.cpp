@@ -251,9 +251,11 @@ TEST_P(OfxPluginTest, HostRefusingTheCustomParameterStillRenders)
     attach(*inst, src, dst);
     ASSERT_EQ(s.h.instance_changed(*inst, "Open GUI"), kOfxStatOK);
     ASSERT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatOK);
+    // The stand-in's editor leaves a gain of 2.5; the real effect has no analysis yet.
+    const float gain = GetParam() == standin_bundle ? 2.5f : 1.f;
     const rgba_image out = dst.to_rgba();
     for (size_t i = 0; i < out.pixels.size(); ++i)
-        ASSERT_NEAR(out.pixels[i], frame.pixels[i], 1e-5f) << i;
+        ASSERT_NEAR(out.pixels[i], i % 4 == 3 ? frame.pixels[i] : frame.pixels[i] * gain, 1e-5f) << i;
     EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <cmath>
+#include <map>
 #include <regex>
 #include <set>
 #include <thread>
@@ -19,6 +20,18 @@ using namespace ofxtest;
 
 const std::string standin_bundle = STANDIN_BUNDLE;
 const std::string tonvane_bundle = TONVANE_BUNDLE;
+
+template <class... Args>
+std::string fmt_line(const char* format, Args... args)
+{
+    std::string text = format;
+    const std::string values[] = {std::to_string(args)...};
+    for (size_t i = 0; i < sizeof...(Args); ++i) {
+        const std::string key = "{" + std::to_string(i) + "}";
+        text.replace(text.find(key), key.size(), values[i]);
+    }
+    return text;
+}
 
 const float sentinel[4] = {0.125f, 0.25f, 0.375f, 0.5f};
 
@@ -216,7 +229,7 @@ TEST(OfxState, OpenGuiWritesTheStateBackAndAnInstanceRestoresIt)
     auto first = s.create({{"Gain", {3.0}}, {"Steps", {7}}});
     clear_log();
     const std::string state = state_written_after_open_gui(s, *first);
-    EXPECT_EQ(log_count("Editor session not available in this build."), 1u);
+    EXPECT_EQ(log_count("Editor frame 6 0 0 1 1 16"), 1u);
     ASSERT_FALSE(state.empty());
     EXPECT_EQ(state.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
               std::string::npos);
@@ -232,7 +245,7 @@ TEST(OfxState, OpenGuiWritesTheStateBackAndAnInstanceRestoresIt)
     EXPECT_FLOAT_EQ(rendered_gain(s, *second), 1.f);
     // ...and where the host has no value, the stored one stays.
     auto third = create_without_gain(s, &state);
-    EXPECT_FLOAT_EQ(rendered_gain(s, *third), 3.f);
+    EXPECT_FLOAT_EQ(rendered_gain(s, *third), 2.5f);  // as the editor left it
 }
 
 TEST(OfxState, TextsThatAreNotCleanBase64AreIgnored)
@@ -244,7 +257,7 @@ TEST(OfxState, TextsThatAreNotCleanBase64AreIgnored)
     session& s = source;
     {
         auto good = create_without_gain(s, &state);
-        ASSERT_FLOAT_EQ(rendered_gain(s, *good), 4.f);
+        ASSERT_FLOAT_EQ(rendered_gain(s, *good), 2.5f);
     }
     const std::string broken[] = {
         "QUJ",                                                    // shorter than a quantum
@@ -282,6 +295,67 @@ TEST(OfxState, ChangesMadeInsideThePluginAreWrittenBackAsPlainValues)
     EXPECT_TRUE(std::isnan(writes[0].time));
     EXPECT_EQ(log_count("Setting keypoint, because parameter has keypoints activated!"), 0u);
 }
+
+struct editor_case {
+    const char* name;
+    const char* depth;
+    bool top_down;
+    int format;  // of the frame the editor gets; 0: no editor
+    friend void PrintTo(const editor_case& c, std::ostream* os) { *os << c.name; }
+};
+
+class OfxEditorRequest : public ::testing::TestWithParam<editor_case> {};
+
+// After "Open GUI" the next render hands the editor its source frame, then
+// writes what the editor changed back (as keys where the host has keys) with
+// the state, and renders with the editor's values.
+TEST_P(OfxEditorRequest, EditorChangesGoBackToTheHost)
+{
+    const editor_case& c = GetParam();
+    session s(standin_bundle);
+    auto inst = s.create();
+    inst->find_param("Gain")->keys = {{0.0, {1.0}}, {10.0, {1.0}}};
+    rgba_image frame;
+    frame.width = 3;
+    frame.height = 2;
+    frame.pixels.assign(3 * 2 * 4, 0.2f);
+    const image_layout layout{c.depth, 8, c.top_down};
+    host_image src = host_image::from_rgba(frame, layout, 1, 2);
+    host_image dst(src.bounds(), {});
+    attach(*inst, src, dst);
+    ASSERT_EQ(s.h.instance_changed(*inst, "Open GUI"), kOfxStatOK);
+    inst->clear_writes();
+    clear_log();
+    const OfxStatus status = s.h.render(*inst, 4.0, src.bounds());
+    if (c.format) {
+        EXPECT_EQ(status, kOfxStatOK);
+        EXPECT_EQ(log_count(fmt_line("Editor frame {0} 1 2 4 4 {1}", c.format, src.row_bytes())), 1u);
+    } else {
+        EXPECT_EQ(status, kOfxStatFailed);  // nothing renders half floats
+        EXPECT_EQ(log_count("Unsupported source image type!"), 1u);
+        return;
+    }
+    EXPECT_EQ(log_count("Setting keypoint, because parameter has keypoints activated!"), 1u);
+    std::map<std::string, param_write> written;
+    for (const param_write& w : inst->writes())
+        written[w.name] = w;
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written["Gain"].time, 4.0);  // a key at the render's time
+    EXPECT_EQ(written["Gain"].values, std::vector<double>{2.5});
+    EXPECT_TRUE(std::isnan(written["Steps"].time));
+    EXPECT_EQ(written["Steps"].values, std::vector<double>{8});
+    EXPECT_FALSE(written["binaryStateParam"].text.empty());
+    float p[4];
+    dst.get(1, 2, p);
+    EXPECT_NEAR(p[0], 0.2f * 2.5f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OfxEditorRequest,
+                         ::testing::Values(editor_case{"float", kOfxBitDepthFloat, false, 6},
+                                           editor_case{"short_top_down", kOfxBitDepthShort, true, 5},
+                                           editor_case{"byte", kOfxBitDepthByte, false, 4},
+                                           editor_case{"half", kOfxBitDepthHalf, false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- failures -------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 // a host "Tint" with red 0.9 makes the plug-in set "Steps" to 5 itself).
 
 #include "ofx_adapter.h"
+#include "ofx_editor_session.h"
 
 #include "shared/ccomponent_v1.h"
 #include "shared/cparameter_boolean_v1.h"
@@ -78,6 +79,19 @@ const char* deliverable_identifier() { return "OfxStandin"; }
 namespace tonvane_ofx {
 std::shared_ptr<qv1::icomponent_v1> make_effect_component() { return std::make_shared<standin_effect>(); }
 } // namespace tonvane_ofx
+
+// The editor as far as the adapter sees it: it gets the frame and changes
+// parameters inside the plug-in ("Gain" 2.5, "Steps" 8) before it closes.
+void tonvane_ofx::RunGUILoop(const std::shared_ptr<qv1::icomponent_v1>& component,
+                             const std::shared_ptr<qv1::ihost_v1>&, const editor_frame& frame)
+{
+    log_format("Editor frame {0} {1} {2} {3} {4} {5}", frame.format, frame.bounds.x1, frame.bounds.y1,
+               frame.bounds.x2, frame.bounds.y2, frame.row_bytes);
+    std::dynamic_pointer_cast<qv1::cparameter_continuous_v1>(component->get_parameter(std::string("Gain")))
+        ->set_value(2.5f, false);
+    std::dynamic_pointer_cast<qv1::cparameter_integral_v1>(component->get_parameter(std::string("Steps")))
+        ->set_value(8, false);
+}
 
 extern "C" __attribute__((visibility("default"))) qv1::icomponent_v1* create_ccomponent()
 {
