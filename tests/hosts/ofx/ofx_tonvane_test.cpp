@@ -88,6 +88,40 @@ INSTANTIATE_TEST_SUITE_P(, OfxTonvaneRestore,
                                            restore_case{"host_not_ready", 1.0, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each host parameter has the name, type, default and range of its effect
+// parameter, and the two hidden ones are secret: eleven in all.
+TEST(OfxTonvane, HostParametersMirrorTheEffectsParameters)
+{
+    auto effect = std::make_shared<qv1::tonvane>();
+    effect->initialize(std::make_shared<qv1::chost_v1>(effect));
+    session s(tonvane_bundle);
+    const auto& params = s.h.descriptor().params;
+    ASSERT_EQ(params.size(), 11u);
+    ASSERT_EQ(effect->get_parameter_count(), 9);
+    for (int i = 0; i < 9; ++i) {
+        auto parameter = effect->get_parameter(i);
+        const qv1::param_value v = parameter->get_param_value();
+        const param& p = *params[static_cast<size_t>(i) + 2];
+        SCOPED_TRACE(parameter->get_name());
+        EXPECT_EQ(p.name, parameter->get_name());
+        EXPECT_EQ(p.props.get_int(kOfxParamPropSecret), (parameter->get_flags() & 1) ? 1 : 0);
+        if (v.type == qv1::param_type_continuous) {
+            EXPECT_EQ(p.type, kOfxParamTypeDouble);
+            EXPECT_EQ(p.props.get_real(kOfxParamPropDefault), double(v.default_value.f));
+            EXPECT_EQ(p.props.get_real(kOfxParamPropMin), double(v.min.f));
+            EXPECT_EQ(p.props.get_real(kOfxParamPropMax), double(v.max.f));
+            EXPECT_EQ(p.props.get_real(kOfxParamPropDisplayMin), double(v.min.f));
+            EXPECT_EQ(p.props.get_real(kOfxParamPropDisplayMax), double(v.max.f));
+            EXPECT_EQ(p.props.get_int(kOfxParamPropSecret), 0);
+        } else {
+            EXPECT_EQ(v.type, qv1::param_type_boolean);
+            EXPECT_EQ(p.type, kOfxParamTypeBoolean);
+            EXPECT_EQ(p.props.get_int(kOfxParamPropDefault, -1), v.default_value.b ? 1 : 0);
+            EXPECT_EQ(p.props.get_int(kOfxParamPropSecret), 1);
+        }
+    }
+}
+
 TEST(OfxTonvane, AnEditorRoundTripKeepsTheAnalysisInTheHostsState)
 {
     const rgba_image frame = ofxsample::sample_frame(64, 36);
