@@ -21,9 +21,16 @@ std::uint64_t instance_registry::draw_token()
     if (!seeded) {
         // A generator of our own: reseeding the C library's would change the
         // random numbers of the host we live in.
-        std::random_device device;
         const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        std::seed_seq seed{device(), device(), static_cast<unsigned>(now), static_cast<unsigned>(now >> 32)};
+        unsigned entropy[2] = {0, 0};
+        try {
+            std::random_device device;
+            entropy[0] = device();
+            entropy[1] = device();
+        } catch (...) {
+            // No entropy source: the clock alone still gives distinct tokens here.
+        }
+        std::seed_seq seed{entropy[0], entropy[1], static_cast<unsigned>(now), static_cast<unsigned>(now >> 32)};
         random.seed(seed);
         seeded = true;
     }
