@@ -44,6 +44,10 @@ inline constexpr const char* state_param = "binaryStateParam";
 struct ofx_instance_data {
     std::uint64_t token = 0;
     std::atomic<bool> open_gui_requested{false};
+    // Renders of one instance never overlap: a host that ignores the default
+    // instance-safe threading would otherwise rebuild the table under rows
+    // that are reading it.
+    std::mutex render_mutex;
 };
 
 struct instance_entry {

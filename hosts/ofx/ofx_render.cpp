@@ -381,6 +381,7 @@ OfxStatus Render(OfxImageEffectHandle instance, OfxPropertySetHandle in_args)
     if (!entry.component)
         return kOfxStatFailed;
     const std::shared_ptr<qv1::icomponent_v1>& component = entry.component;
+    std::lock_guard render_lock(entry.data->render_mutex);
 
     double time = 0;
     ps->propGetDouble(in_args, kOfxPropTime, 0, &time);
