@@ -16,6 +16,9 @@
 
 #include <algorithm>
 #include <atomic>
+#if defined(__SSE2__)
+#include <emmintrin.h>  // part of every x86-64 CPU: no flags needed
+#endif
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -122,6 +125,47 @@ inline void store(float v, std::uint8_t& c) { c = quantise<std::uint8_t, 255>(v)
 inline void store(float v, std::uint16_t& c) { c = quantise<std::uint16_t, 65535>(v); }
 inline void store(float v, float& c) { c = v; }
 
+// The host pixel (R, G, B, A) into the transform's colour (A, R, G, B). The
+// colour is written in one 16-byte store: the transform reads it with one
+// 16-byte load, which four separate float stores would stall.
+template <class S>
+inline void load_pixel(const S* in, qv1::argb_float& colour)
+{
+#if defined(__SSE2__)
+    _mm_storeu_ps(&colour.alpha, _mm_setr_ps(load(in[3]), load(in[0]), load(in[1]), load(in[2])));
+#else
+    colour = {load(in[3]), load(in[0]), load(in[1]), load(in[2])};
+#endif
+}
+
+#if defined(__SSE2__)
+inline void load_pixel(const float* in, qv1::argb_float& colour)
+{
+    const __m128 rgba = _mm_loadu_ps(in);
+    const __m128 argb = _mm_shuffle_ps(rgba, rgba, _MM_SHUFFLE(2, 1, 0, 3));
+    // max and min answer their second operand for a NaN, so a NaN stays NaN.
+    const __m128 clamped = _mm_min_ps(_mm_set1_ps(1.f), _mm_max_ps(_mm_setzero_ps(), argb));
+    _mm_storeu_ps(&colour.alpha, clamped);
+}
+#endif
+
+template <class D>
+inline void store_pixel(const qv1::argb_float& colour, D* out)
+{
+    store(colour.red, out[0]);
+    store(colour.green, out[1]);
+    store(colour.blue, out[2]);
+    store(colour.alpha, out[3]);
+}
+
+#if defined(__SSE2__)
+inline void store_pixel(const qv1::argb_float& colour, float* out)
+{
+    const __m128 argb = _mm_loadu_ps(&colour.alpha);
+    _mm_storeu_ps(out, _mm_shuffle_ps(argb, argb, _MM_SHUFFLE(0, 3, 2, 1)));
+}
+#endif
+
 struct row_job {
     qv1::icomponent_v1* component;
     OfxRectI window;
@@ -146,13 +190,11 @@ void render_row(const row_job& job, int y)
              static_cast<std::ptrdiff_t>(x1 - d.bounds.x1) * 4;
     qv1::icomponent_v1& component = *job.component;
     for (int x = x1; x < x2; ++x, in += 4, out += 4) {
-        const qv1::argb_float pin{load(in[3]), load(in[0]), load(in[1]), load(in[2])};
+        qv1::argb_float pin;
+        load_pixel(in, pin);
         qv1::argb_float pout;
         component.process_pixel(x, y, pin, pout);
-        store(pout.red, out[0]);
-        store(pout.green, out[1]);
-        store(pout.blue, out[2]);
-        store(pout.alpha, out[3]);
+        store_pixel(pout, out);
     }
 }
 

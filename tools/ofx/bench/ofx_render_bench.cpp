@@ -36,8 +36,10 @@ void megapixels(benchmark::State& st)
                                              benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The engine alone: ARGB float in, ARGB float out, rows on the same queue.
-void BM_EngineProcessPixel(benchmark::State& st)
+// The engine alone, ARGB float in and out, rows on the same queue as the
+// plug-in's. With a frame set-up per frame (the table rebuild every render
+// does), or the per-pixel transform only.
+void engine_frames(benchmark::State& st, bool setup_each_frame)
 {
     auto effect = std::make_shared<qv1::tonvane>();
     effect->initialize(std::make_shared<qv1::chost_v1>(effect));
@@ -51,6 +53,8 @@ void BM_EngineProcessPixel(benchmark::State& st)
         in[i] = {f.pixels[i * 4 + 3], f.pixels[i * 4], f.pixels[i * 4 + 1], f.pixels[i * 4 + 2]};
     qv1::icomponent_v1& component = *effect;
     for (auto _ : st) {
+        if (setup_each_frame)
+            component.notify(qv1::event{qv1::event_render_setup, qv1::invalid_id});
         dispatch_apply(frame_height, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), [&](size_t y) {
             const size_t row = y * frame_width;
             for (int x = 0; x < frame_width; ++x)
@@ -60,6 +64,9 @@ void BM_EngineProcessPixel(benchmark::State& st)
     }
     megapixels(st);
 }
+
+void BM_EngineProcessPixel(benchmark::State& st) { engine_frames(st, false); }
+void BM_EngineFrame(benchmark::State& st) { engine_frames(st, true); }
 
 // The plug-in as a host drives it: one render action per frame.
 void BM_HostRenderFloat(benchmark::State& st)
@@ -94,6 +101,7 @@ void BM_HostRenderFloat(benchmark::State& st)
 }
 
 BENCHMARK(BM_EngineProcessPixel)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HostRenderFloat)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
