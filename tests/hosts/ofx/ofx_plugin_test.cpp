@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <regex>
 #include <set>
@@ -58,6 +59,28 @@ TEST_P(OfxPluginTest, RecordAndEntryPoints)
     EXPECT_EQ(id, GetParam() == tonvane_bundle ? "com.quorvel.Tonvaneofx" : "com.quorvel.OfxStandin");
     EXPECT_EQ(log_count("Register plugin: " + id), 3u);
     EXPECT_EQ(log_count("Wrapper version is 4"), 0u);  // made once, when the host opened it
+}
+
+// The binary's dynamic symbol table holds the entry points and the factory,
+// nothing else: no framework symbol can clash with a host's or another plug-in's.
+TEST_P(OfxPluginTest, ExportsOnlyItsEntryPoints)
+{
+    const std::string base = GetParam().substr(GetParam().find_last_of('/') + 1);
+    const std::string binary =
+        GetParam() + "/Contents/Linux-x86-64/" + base.substr(0, base.size() - std::string(".bundle").size());
+    FILE* pipe = ::popen(("nm -D --defined-only '" + binary + "' 2>/dev/null").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::set<std::string> symbols;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string text = line;
+        text.erase(text.find_last_not_of("\r\n") + 1);
+        symbols.insert(text.substr(text.find_last_of(' ') + 1));
+    }
+    if (::pclose(pipe) != 0 && symbols.empty())
+        GTEST_SKIP() << "nm is not available";
+    EXPECT_EQ(symbols, (std::set<std::string>{"OfxGetNumberOfPlugins", "OfxGetPlugin", "GetHostMainWindowHandle",
+                                              "create_ccomponent"}));
 }
 
 TEST_P(OfxPluginTest, EveryActionOfTheTableAnswersItsStatus)

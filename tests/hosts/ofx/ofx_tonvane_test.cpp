@@ -8,6 +8,8 @@
 #include "shared/chost_v1.h"
 #include "tonvane/tonvane.h"
 
+#include <filesystem>
+
 namespace {
 
 using namespace ofxtest;
@@ -120,6 +122,12 @@ TEST(OfxTonvane, HostParametersMirrorTheEffectsParameters)
             EXPECT_EQ(p.props.get_int(kOfxParamPropSecret), 1);
         }
     }
+}
+
+TEST(OfxTonvane, TheBundleCarriesTheEditorsArtwork)
+{
+    for (const char* name : {"panel_first.png", "slider_handle.png", "histogram_check.png"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(tonvane_bundle + "/Contents/Resources/" + name)) << name;
 }
 
 TEST(OfxTonvane, AnEditorRoundTripKeepsTheAnalysisInTheHostsState)
