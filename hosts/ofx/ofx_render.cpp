@@ -22,6 +22,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace tonvane_ofx {
 
@@ -241,6 +242,23 @@ void RenderRows(const row_job& job, row_function row, int height)
 
 // ---- the editor request ------------------------------------------------------
 
+// A packed float copy of a 16-bit host image, rows bottom first.
+std::vector<float> widen_to_float(const image_view& image)
+{
+    const int width = std::max(0, image.bounds.x2 - image.bounds.x1);
+    const int height = std::max(0, image.bounds.y2 - image.bounds.y1);
+    std::vector<float> pixels(static_cast<size_t>(width) * height * 4);
+    if (image.data == nullptr)
+        return {};
+    for (int r = 0; r < height; ++r) {
+        const auto* in = reinterpret_cast<const std::uint16_t*>(image.data + static_cast<std::ptrdiff_t>(r) * image.row_bytes);
+        float* out = &pixels[static_cast<size_t>(r) * width * 4];
+        for (int i = 0; i < width * 4; ++i)
+            out[i] = load(in[i]);
+    }
+    return pixels;
+}
+
 void EditorRequest(OfxImageEffectHandle instance, const std::shared_ptr<qv1::icomponent_v1>& component,
                    OfxPropertySetHandle source_image, double time)
 {
@@ -256,13 +274,21 @@ void EditorRequest(OfxImageEffectHandle instance, const std::shared_ptr<qv1::ico
         frame.data = source.data;
         frame.bounds = source.bounds;
         frame.row_bytes = source.row_bytes;
+        std::vector<float> widened;  // lives until the session is over
         switch (source.depth) {
         case 8: frame.format = qv1::image_format_rgba8; break;
-        case 16: frame.format = qv1::image_format_rgba16; break;
+        case 16:
+            // OpenFX shorts run to 65535, the framework's 16-bit formats to
+            // 32767: the editor gets float, so no reader has to know.
+            widened = widen_to_float(source);
+            frame.data = widened.data();
+            frame.row_bytes = static_cast<std::ptrdiff_t>(source.bounds.x2 - source.bounds.x1) * 16;
+            frame.format = qv1::image_format_rgba_float;
+            break;
         case 32: frame.format = qv1::image_format_rgba_float; break;
         default: break;
         }
-        if (frame.format < 0) {
+        if (frame.format < 0 || frame.data == nullptr) {
             log_line("Unsupported source image type!");
         } else {
             // On the main thread, or in a host without a main loop of ours, the

@@ -319,6 +319,8 @@ TEST_P(OfxEditorRequest, EditorChangesGoBackToTheHost)
     frame.width = 3;
     frame.height = 2;
     frame.pixels.assign(3 * 2 * 4, 0.2f);
+    frame.at(0, 1)[0] = 0.4f;  // bottom left (file rows run top first)
+    frame.at(2, 0)[0] = 0.6f;  // top right
     const image_layout layout{c.depth, 8, c.top_down};
     host_image src = host_image::from_rgba(frame, layout, 1, 2);
     host_image dst(src.bounds(), {});
@@ -329,7 +331,10 @@ TEST_P(OfxEditorRequest, EditorChangesGoBackToTheHost)
     const OfxStatus status = s.h.render(*inst, 4.0, src.bounds());
     if (c.format) {
         EXPECT_EQ(status, kOfxStatOK);
-        EXPECT_EQ(log_count(fmt_line("Editor frame {0} 1 2 4 4 {1}", c.format, src.row_bytes())), 1u);
+        // 16-bit frames reach the editor as packed float.
+        const std::ptrdiff_t row_bytes = c.depth == std::string(kOfxBitDepthShort) ? 3 * 16 : src.row_bytes();
+        EXPECT_EQ(log_count(fmt_line("Editor frame {0} 1 2 4 4 {1}", c.format, row_bytes)), 1u);
+        EXPECT_EQ(log_count("Editor pixels 0.400 0.600"), 1u);
     } else {
         EXPECT_EQ(status, kOfxStatFailed);  // nothing renders half floats
         EXPECT_EQ(log_count("Unsupported source image type!"), 1u);
@@ -346,13 +351,13 @@ TEST_P(OfxEditorRequest, EditorChangesGoBackToTheHost)
     EXPECT_EQ(written["Steps"].values, std::vector<double>{8});
     EXPECT_FALSE(written["binaryStateParam"].text.empty());
     float p[4];
-    dst.get(1, 2, p);
+    dst.get(2, 2, p);
     EXPECT_NEAR(p[0], 0.2f * 2.5f, 1e-3f);
 }
 
 INSTANTIATE_TEST_SUITE_P(, OfxEditorRequest,
                          ::testing::Values(editor_case{"float", kOfxBitDepthFloat, false, 6},
-                                           editor_case{"short_top_down", kOfxBitDepthShort, true, 5},
+                                           editor_case{"short_top_down", kOfxBitDepthShort, true, 6},
                                            editor_case{"byte", kOfxBitDepthByte, false, 4},
                                            editor_case{"half", kOfxBitDepthHalf, false, 0}),
                          [](const auto& info) { return std::string(info.param.name); });

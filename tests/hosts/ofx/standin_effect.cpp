@@ -12,6 +12,7 @@
 #include "shared/cparameter_continuous_v1.h"
 #include "shared/cparameter_integral_v1.h"
 #include "shared/deliverable.h"
+#include "shared/image.h"
 
 #include <stdexcept>
 
@@ -87,6 +88,16 @@ void tonvane_ofx::RunGUILoop(const std::shared_ptr<qv1::icomponent_v1>& componen
 {
     log_format("Editor frame {0} {1} {2} {3} {4} {5}", frame.format, frame.bounds.x1, frame.bounds.y1,
                frame.bounds.x2, frame.bounds.y2, frame.row_bytes);
+    // The red of the bottom-left and the top-right pixel, read as an editor would.
+    const auto red = [&](int x, int y) {
+        const auto* row = static_cast<const unsigned char*>(frame.data) +
+                          static_cast<std::ptrdiff_t>(y - frame.bounds.y1) * frame.row_bytes;
+        if (frame.format == qv1::image_format_rgba8)
+            return row[(x - frame.bounds.x1) * 4] / 255.f;
+        return reinterpret_cast<const float*>(row)[(x - frame.bounds.x1) * 4];
+    };
+    log_format("Editor pixels {0:.3f} {1:.3f}", red(frame.bounds.x1, frame.bounds.y1),
+               red(frame.bounds.x2 - 1, frame.bounds.y2 - 1));
     std::dynamic_pointer_cast<qv1::cparameter_continuous_v1>(component->get_parameter(std::string("Gain")))
         ->set_value(2.5f, false);
     std::dynamic_pointer_cast<qv1::cparameter_integral_v1>(component->get_parameter(std::string("Steps")))
