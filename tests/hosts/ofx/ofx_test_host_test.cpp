@@ -90,20 +90,26 @@ INSTANTIATE_TEST_SUITE_P(, OfxTestHostLayouts,
                                            layout_case{"padded_top_down", 8, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The dummy's red output over its red input for one render at `time`.
+float rendered_gain(loaded& l, effect& inst, double time)
+{
+    host_image src = host_image::from_rgba(test_frame(2, 2), {});
+    host_image dst(src.bounds(), {});
+    attach(inst, src, dst);
+    EXPECT_EQ(l.h.render(inst, time, src.bounds()), kOfxStatOK);
+    float a[4], b[4];
+    src.get(1, 1, a);
+    dst.get(1, 1, b);
+    return b[0] / a[0];
+}
+
 TEST(OfxTestHost, KeysInterpolateAndFaultsTakeEffect)
 {
     {
         loaded l;
         auto inst = l.h.make_instance();
         inst->find_param("Gain")->keys = {{0.0, {1.0}}, {10.0, {3.0}}};
-        host_image src = host_image::from_rgba(test_frame(2, 2), {});
-        host_image dst(src.bounds(), {});
-        attach(*inst, src, dst);
-        ASSERT_EQ(l.h.render(*inst, 5.0, src.bounds()), kOfxStatOK);
-        float a[4], b[4];
-        src.get(1, 1, a);
-        dst.get(1, 1, b);
-        EXPECT_FLOAT_EQ(b[0], a[0] * 2.f);
+        EXPECT_FLOAT_EQ(rendered_gain(l, *inst, 5.0), 2.f);
     }
     {
         host_options o;
@@ -112,14 +118,7 @@ TEST(OfxTestHost, KeysInterpolateAndFaultsTakeEffect)
         loaded l(o);
         EXPECT_EQ(l.h.descriptor().find_param("Note"), nullptr);
         auto inst = l.h.make_instance();
-        host_image src = host_image::from_rgba(test_frame(2, 2), {});
-        host_image dst(src.bounds(), {});
-        attach(*inst, src, dst);
-        ASSERT_EQ(l.h.render(*inst, 0, src.bounds()), kOfxStatOK);
-        float a[4], b[4];
-        src.get(1, 1, a);
-        dst.get(1, 1, b);
-        EXPECT_FLOAT_EQ(b[0], a[0]);  // the plug-in's own initial gain of 1
+        EXPECT_FLOAT_EQ(rendered_gain(l, *inst, 0.0), 1.f);  // the plug-in's own initial gain
     }
     {
         host h({{kOfxParameterSuite}});
