@@ -50,5 +50,21 @@ void BM_OcioLut3D(benchmark::State& state)
 }
 BENCHMARK(BM_OcioLut3D)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// One core, beside BM_ProcessPixelOneCore.
+void BM_OcioLut3DOneCore(benchmark::State& state)
+{
+    const qv1::image& src = *float_frame();
+    qv1::image& dst = output_frame();
+    const OCIO::ConstCPUProcessorRcPtr cpu = lut_processor();
+    for (auto _ : state) {
+        const OCIO::PackedImageDesc in(src.data, static_cast<long>(frame_width), static_cast<long>(frame_height), 4);
+        OCIO::PackedImageDesc out(dst.data, static_cast<long>(frame_width), static_cast<long>(frame_height), 4);
+        cpu->apply(in, out);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * frame_width * frame_height));
+}
+BENCHMARK(BM_OcioLut3DOneCore)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace bench

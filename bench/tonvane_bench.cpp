@@ -110,6 +110,26 @@ void BM_ProcessPixelFrame(benchmark::State& state)
 }
 BENCHMARK(BM_ProcessPixelFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The same on the calling thread alone: the speed of one core, which other
+// work on a shared machine does not drag down the way it does the 8-thread run.
+void BM_ProcessPixelOneCore(benchmark::State& state)
+{
+    const qv1::image& src = *float_frame();
+    qv1::image& dst = output_frame();
+    const std::shared_ptr<qv1::icomponent_v1> component = analysed_effect();
+    for (auto _ : state) {
+        for (std::size_t y = 0; y < frame_height; ++y) {
+            const auto* in = reinterpret_cast<const qv1::argb_float*>(src.row(y));
+            auto* out = reinterpret_cast<qv1::argb_float*>(dst.row(y));
+            for (std::size_t x = 0; x < frame_width; ++x)
+                component->process_pixel(static_cast<int>(x), static_cast<int>(y), in[x], out[x]);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * frame_pixels()));
+}
+BENCHMARK(BM_ProcessPixelOneCore)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void BM_TableRebuild(benchmark::State& state)
 {
     const std::shared_ptr<qv1::tonvane>& effect = analysed_effect();
@@ -178,16 +198,19 @@ public:
             if (f.best == 0.0)  // only aggregates were reported
                 f.best = f.median;
         const figures copy = find("BM_FrameCopy");
-        const figures ocio = find("BM_OcioLut3D");
         std::printf("\n%-22s %10s %10s  %-19s %-19s (threads: %zu)\n", "benchmark", "median", "best",
-                    "/ FrameCopy med,best", "/ OcioLut3D med,best", platform::dispatch_concurrency());
+                    "/ FrameCopy med,best", "/ OcioLut3D* med,best", platform::dispatch_concurrency());
+        std::printf("(* OneCore rows: / BM_OcioLut3DOneCore)\n");
         for (const auto& [name, f] : rates) {
             if (name == "BM_TableRebuild") {
-                std::printf("%-22s %8.0f/s %8.0f/s  (%.3f ms median, %.3f ms best per rebuild)\n", name.c_str(),
+                std::printf("%-24s %8.0f/s %8.0f/s  (%.3f ms median, %.3f ms best per rebuild)\n", name.c_str(),
                             f.median, f.best, 1e3 / f.median, 1e3 / f.best);
                 continue;
             }
-            std::printf("%-22s %10.1f %10.1f  %8.3f %8.3f   ", name.c_str(), f.median / 1e6, f.best / 1e6,
+            // One-core figures compare with OpenColorIO on one core.
+            const bool one_core = name.find("OneCore") != std::string::npos;
+            const figures ocio = find(one_core ? "BM_OcioLut3DOneCore" : "BM_OcioLut3D");
+            std::printf("%-24s %10.1f %10.1f  %8.3f %8.3f   ", name.c_str(), f.median / 1e6, f.best / 1e6,
                         ratio(f.median, copy.median), ratio(f.best, copy.best));
             if (ocio.best > 0)
                 std::printf("%8.3f %8.3f", ratio(f.median, ocio.median), ratio(f.best, ocio.best));
