@@ -91,19 +91,22 @@ void BM_FrameCopy(benchmark::State& state)
 }
 BENCHMARK(BM_FrameCopy)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// One row through the interface, as the adapters call it.
+void process_row(qv1::icomponent_v1& component, const qv1::image& src, qv1::image& dst, std::size_t y)
+{
+    const auto* in = reinterpret_cast<const qv1::argb_float*>(src.row(y));
+    auto* out = reinterpret_cast<qv1::argb_float*>(dst.row(y));
+    for (std::size_t x = 0; x < frame_width; ++x)
+        component.process_pixel(static_cast<int>(x), static_cast<int>(y), in[x], out[x]);
+}
+
 void BM_ProcessPixelFrame(benchmark::State& state)
 {
     const qv1::image& src = *float_frame();
     qv1::image& dst = output_frame();
-    // Through the interface, as the adapters call it.
     const std::shared_ptr<qv1::icomponent_v1> component = analysed_effect();
     for (auto _ : state) {
-        dispatch_apply(frame_height, high_queue(), [&](std::size_t y) {
-            const auto* in = reinterpret_cast<const qv1::argb_float*>(src.row(y));
-            auto* out = reinterpret_cast<qv1::argb_float*>(dst.row(y));
-            for (std::size_t x = 0; x < frame_width; ++x)
-                component->process_pixel(static_cast<int>(x), static_cast<int>(y), in[x], out[x]);
-        });
+        dispatch_apply(frame_height, high_queue(), [&](std::size_t y) { process_row(*component, src, dst, y); });
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * frame_pixels()));
@@ -118,12 +121,8 @@ void BM_ProcessPixelOneCore(benchmark::State& state)
     qv1::image& dst = output_frame();
     const std::shared_ptr<qv1::icomponent_v1> component = analysed_effect();
     for (auto _ : state) {
-        for (std::size_t y = 0; y < frame_height; ++y) {
-            const auto* in = reinterpret_cast<const qv1::argb_float*>(src.row(y));
-            auto* out = reinterpret_cast<qv1::argb_float*>(dst.row(y));
-            for (std::size_t x = 0; x < frame_width; ++x)
-                component->process_pixel(static_cast<int>(x), static_cast<int>(y), in[x], out[x]);
-        }
+        for (std::size_t y = 0; y < frame_height; ++y)
+            process_row(*component, src, dst, y);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * frame_pixels()));
