@@ -11,12 +11,7 @@ cparameter_continuous_v1::cparameter_continuous_v1(std::weak_ptr<icomponent_v1> 
     current.min.f = min;
     current.max.f = max;
     current.default_value.f = default_value;
-    float v = default_value;
-    if (v < min)
-        v = min;
-    if (v > max)
-        v = max;
-    current.value.f = v;
+    current.value.f = clamped(default_value, min, max);
     previous = current;
 }
 

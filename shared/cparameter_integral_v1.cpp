@@ -13,12 +13,7 @@ cparameter_integral_v1::cparameter_integral_v1(std::weak_ptr<icomponent_v1> comp
     current.min.i = min;
     current.max.i = max;
     current.default_value.i = default_value;
-    std::int32_t v = default_value;
-    if (v < min)
-        v = min;
-    if (v > max)
-        v = max;
-    current.value.i = v;
+    current.value.i = clamped(default_value, min, max);
     previous = current;
 }
 

@@ -16,28 +16,20 @@ bool in_unit_range(float c)
     return c >= 0.0f && c <= 1.0f;  // NaN fails
 }
 
-// First raised to min, then lowered to max, so an inverted range yields max.
-void clamp_into_bounds(param_value& v)
-{
-    if (v.type == param_type_continuous) {
-        if (v.value.f < v.min.f)
-            v.value.f = v.min.f;
-        if (v.value.f > v.max.f)
-            v.value.f = v.max.f;
-    } else if (v.type == param_type_integral) {
-        if (v.value.i < v.min.i)
-            v.value.i = v.min.i;
-        if (v.value.i > v.max.i)
-            v.value.i = v.max.i;
-    }
-}
-
 int color_byte(float c)
 {
     return static_cast<int>(c * 255.0f);
 }
 
 } // namespace
+
+void cparameter_v1::clamp_into_bounds(param_value& v)
+{
+    if (v.type == param_type_continuous)
+        v.value.f = clamped(v.value.f, v.min.f, v.max.f);
+    else if (v.type == param_type_integral)
+        v.value.i = clamped(v.value.i, v.min.i, v.max.i);
+}
 
 bool param_data_equal(param_type type, const param_data& a, const param_data& b)
 {

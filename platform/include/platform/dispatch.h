@@ -27,10 +27,17 @@ dispatch_queue_t dispatch_get_global_queue(long priority, unsigned long flags);
 dispatch_queue_t dispatch_get_main_queue();
 
 // Runs work(context, i) for i in [0, iterations) and returns when all are done.
+// Threads claim iterations in chunks, so millions of tiny iterations stay cheap.
+// If an iteration throws, the iterations not yet started are skipped and the
+// first exception is rethrown on the caller once the running ones have ended;
+// no exception ever leaves a worker thread. On the main queue the iterations
+// run one after another on the calling thread.
 void dispatch_apply_f(size_t iterations, dispatch_queue_t queue, void* context,
                       void (*work)(void* context, size_t index));
 
-// Runs work(context) on the queue's thread and returns when it is done.
+// Runs work(context) on the queue's thread and returns when it is done. Global
+// queues run it on the caller. An exception thrown by a main-queue block is
+// rethrown on the caller. Stopping the main loop runs the blocks still queued.
 void dispatch_sync_f(dispatch_queue_t queue, void* context, void (*work)(void* context));
 
 template <class Block>

@@ -40,6 +40,19 @@ public:
     unsigned get_flags() const override;
 
 protected:
+    // First raised to min, then lowered to max, so an inverted range yields max.
+    template <class T>
+    static T clamped(T v, T min, T max)
+    {
+        if (v < min)
+            v = min;
+        if (v > max)
+            v = max;
+        return v;
+    }
+    // Clamps kinds 0 and 1 into the record's own bounds.
+    static void clamp_into_bounds(param_value& record);
+
     std::weak_ptr<icomponent_v1> component;
     param_value current;
     param_value previous;

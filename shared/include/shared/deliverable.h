@@ -4,7 +4,8 @@
 namespace qv1 {
 
 // "Tonvaneofx" or "Tonvanepremiereae": each plug-in binary defines this
-// function. Binaries that do not (tests, tools) get "Tonvane".
+// function in its own sources (a definition inside a static library may be
+// passed over by the linker). Binaries that do not (tests, tools) get "Tonvane".
 const char* deliverable_identifier();
 
 } // namespace qv1
