@@ -194,6 +194,20 @@ private:
         cairo_show_text(cr, label.c_str());
     }
 
+    // Draws lines of text from the top y; answers the y below them.
+    static double draw_lines(cairo_t* cr, const std::vector<std::string>& lines, double size, bool bold,
+                             double grey, double y)
+    {
+        select_font(cr, size, bold);
+        cairo_set_source_rgb(cr, grey, grey, grey);
+        for (const auto& line : lines) {
+            y += size * kLineGap;
+            cairo_move_to(cr, kPadding, y - size * (kLineGap - 1.0) - 2);
+            cairo_show_text(cr, line.c_str());
+        }
+        return y;
+    }
+
     void draw()
     {
         if (!window_)
@@ -207,23 +221,9 @@ private:
         cairo_paint(cr);
 
         double y = kPadding;
-        select_font(cr, kTitleSize, true);
-        cairo_set_source_rgb(cr, 0.9, 0.9, 0.9);
-        for (const auto& line : title_lines_) {
-            y += kTitleSize * kLineGap;
-            cairo_move_to(cr, kPadding, y - kTitleSize * (kLineGap - 1.0) - 2);
-            cairo_show_text(cr, line.c_str());
-        }
-        if (!request_.message.empty()) {
-            y += 8;
-            select_font(cr, kMessageSize, false);
-            cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);
-            for (const auto& line : message_lines_) {
-                y += kMessageSize * kLineGap;
-                cairo_move_to(cr, kPadding, y - kMessageSize * (kLineGap - 1.0) - 2);
-                cairo_show_text(cr, line.c_str());
-            }
-        }
+        y = draw_lines(cr, title_lines_, kTitleSize, true, 0.9, y);
+        if (!request_.message.empty())
+            draw_lines(cr, message_lines_, kMessageSize, false, 0.75, y + 8);
         draw_button(cr, default_box_, request_.default_button, true, pressed_ == 1);
         if (has_alternate())
             draw_button(cr, alternate_box_, request_.alternate_button, false, pressed_ == 2);
