@@ -243,13 +243,16 @@ TEST_F(toolbar, with_the_component_gone_every_control_does_nothing)
 
 TEST_F(toolbar, lists_the_preset_folder_in_byte_order)
 {
-    for (const char* name : {"b.json", "A.json", "a.json", "x.json.bak", ".json", "notes.txt"})
+    for (const char* name : {"b.json", "A.json", "a.json", "x.json.bak", ".json", "notes.txt", "-.json"})
         std::ofstream(presets + "/" + name) << "{}";
     fs::create_directory(presets + "/folder.json");
     make_toolbar();
-    const std::vector<std::string> expected = {"Preset:", "-", "", "A", "a", "b", "x"};
+    const std::vector<std::string> expected = {"Preset:", "-", "", "-", "A", "a", "b", "x"};
     EXPECT_EQ(menu_titles(tb->getPresetMenu()), expected);
     EXPECT_EQ(tb->getPresetMenu()->getCurrentIndex(true), 0);
+    // Only entry 1 is a separator; a preset named "-" stays a preset.
+    for (int32_t i = 0; i < tb->getPresetMenu()->getNbEntries(); ++i)
+        EXPECT_EQ(tb->getPresetMenu()->getEntry(i)->isSeparator(), i == 1) << "entry " << i;
 }
 
 TEST_F(toolbar, picking_the_title_the_separator_or_an_empty_name_does_nothing)
@@ -659,6 +662,32 @@ INSTANTIATE_TEST_SUITE_P(
                       export_case{"grade.cube", 1, "grade.cube", true},
                       export_case{"grade.CUBE", 0, "grade.CUBE.cube", true},
                       export_case{"grade", 1, "grade.3dl", false}));
+
+TEST_F(toolbar, clicks_inside_the_export_dialog_go_ahead)
+{
+    make_toolbar();
+    auto* bypass = tb->getBypassButton();
+    ASSERT_TRUE(pump_until([&] { return bypass->getValue() == 1.f; }));
+    temp_dir out;
+    selector.path = out.file("grade");
+    selector.while_open = [&] {
+        EXPECT_TRUE(tb->isBusy());
+        // Handlers reached from inside the tick must not wait for it.
+        click(bypass);
+        click(tb->getLutExportButton());
+    };
+    click(tb->getLutExportButton());
+    ASSERT_TRUE(pump_until([&] { return selector.runs >= 1; }));
+    EXPECT_TRUE(fx.effect->get_bypass()) << "the click inside the dialog bypassed the effect";
+    EXPECT_TRUE(fs::exists(out.file("grade.cube")));
+    // The request made inside the dialog gets its own dialog later, and the
+    // ticks go on keeping the button in step.
+    selector.while_open = nullptr;
+    EXPECT_TRUE(pump_until([&] { return selector.runs == 2; }));
+    fx.effect->set_bypass(false);
+    EXPECT_TRUE(pump_until([&] { return bypass->getValue() == 1.f; }));
+    EXPECT_FALSE(tb->isBusy());
+}
 
 TEST_F(toolbar, a_cancelled_export_writes_nothing_and_says_nothing)
 {

@@ -125,6 +125,8 @@ struct selector_script {
         VSTGUI::CNewFileSelector::setResponder([this](const VSTGUI::CNewFileSelector& selector,
                                                       std::vector<std::string>& files, int32_t& filter) {
             ++runs;
+            if (while_open)
+                while_open();
             title = selector.getTitle().getString();
             style = selector.getStyle();
             for (const auto& extension : selector.getExtensions())
@@ -142,6 +144,8 @@ struct selector_script {
     std::string path;
     int32_t filter_index = 0;
     bool cancel = false;
+    // Runs while the dialog is open, as the events of its modal loop would.
+    std::function<void()> while_open;
     int runs = 0;
     std::string title;
     int style = -1;
