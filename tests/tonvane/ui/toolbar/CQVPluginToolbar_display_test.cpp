@@ -23,28 +23,6 @@ using namespace toolbar_test;
 using VSTGUI::CRect;
 namespace fs = std::filesystem;
 
-class home_environment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "tonvane-toolbar-home-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-        setenv("HOME", home.c_str(), 1);
-        VSTGUI::setResourcePath(TONVANE_RESOURCE_DIR);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(home, ec);
-    }
-
-private:
-    std::string home;
-};
-
-[[maybe_unused]] const auto* const registered = ::testing::AddGlobalTestEnvironment(new home_environment);
-
 void pump_for(int ms)
 {
     pump_until([] { return false; }, ms);

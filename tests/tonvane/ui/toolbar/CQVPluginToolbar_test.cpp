@@ -26,28 +26,6 @@ namespace fs = std::filesystem;
 constexpr double toolbar_width = 494;
 constexpr double toolbar_height = 64;
 
-class home_environment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "tonvane-toolbar-home-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-        setenv("HOME", home.c_str(), 1);
-        VSTGUI::setResourcePath(TONVANE_RESOURCE_DIR);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(home, ec);
-    }
-
-private:
-    std::string home;
-};
-
-[[maybe_unused]] const auto* const registered = ::testing::AddGlobalTestEnvironment(new home_environment);
-
 class toolbar : public ::testing::Test {
 protected:
     void SetUp() override

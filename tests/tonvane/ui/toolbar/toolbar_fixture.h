@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <deque>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "shared/iparameter_v1.h"
 #include "shared/iutils.h"
 #include "shared/iview_v1.h"
+#include "test_support.h"  // the preset suites' temporary folders and file reads
 #include "tonvane/tonvane.h"
 #include "vstgui/lib/cfileselector.h"
 #include "vstgui/lib/cframe.h"
@@ -196,34 +195,8 @@ struct effect_under_test {
     std::shared_ptr<listening_view> view;
 };
 
-inline std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A fresh folder, removed with the object.
-class temp_dir {
-public:
-    temp_dir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tonvane-toolbar-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-    }
-    ~temp_dir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    temp_dir(const temp_dir&) = delete;
-    temp_dir& operator=(const temp_dir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using presets_test::read_file;
+using presets_test::temp_dir;
 
 // Runs the event pump (timers included) until pred holds or max_ms have passed.
 inline bool pump_until(const std::function<bool()>& pred, int max_ms = 3000)
