@@ -360,20 +360,32 @@ TEST_F(toolbar, two_entries_of_one_name_both_load_the_same_file)
 
 TEST_F(toolbar, a_refused_preset_is_reported_and_loads_nothing)
 {
-    make_toolbar();
-    save_named("Alien");
-    fx.set_value(qv1::tonvane_gamma, 2.2f);
-    fx.effect->reject_reason = "made by a newer version";
-    fx.host->language = 0;
+    struct language_case {
+        qv1::language_id language;
+        const char* message;
+    };
+    const language_case cases[] = {
+        {0, "Cannot load preset: made by a newer version"},
+        {1, "Preset kann nicht geladen werden: made by a newer version"},
+    };
+    for (const auto& c : cases) {
+        fx.host->language = c.language;
+        make_toolbar();
+        fx.effect->reject_reason.clear();
+        save_named("Alien");
+        fx.set_value(qv1::tonvane_gamma, 2.2f);
+        fx.effect->reject_reason = "made by a newer version";
+        alerts.shown.clear();
 
-    pick(tb->getPresetMenu(), index_of("Alien"));
-    ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(alerts.shown[0].message, "Cannot load preset: made by a newer version");
-    EXPECT_EQ(alerts.shown[0].alternate_button, "");
-    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 2.2f);
-    EXPECT_TRUE(delete_enabled()) << "so that the preset can be removed";
-    EXPECT_EQ(field(), "Preset:");
-    EXPECT_EQ(fx.effect->get_undo_current(), 0) << "no undo step";
+        pick(tb->getPresetMenu(), index_of("Alien"));
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].message, c.message);
+        EXPECT_EQ(alerts.shown[0].alternate_button, "");
+        EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 2.2f);
+        EXPECT_TRUE(delete_enabled()) << "so that the preset can be removed";
+        EXPECT_EQ(field(), "Preset:");
+        EXPECT_EQ(fx.effect->get_undo_current(), 0) << "no undo step";
+    }
 }
 
 TEST_F(toolbar, a_broken_preset_is_reported_and_keeps_delete_disabled)
@@ -699,13 +711,42 @@ TEST_F(toolbar, renders_like_its_reference)
     tb->getUndoButton()->setVisible(true);
     tb->getRedoButton()->setVisible(true);
     ASSERT_TRUE(pump_until([&] { return tb->getBypassButton()->getValue() == 1.f; }));
-    auto bitmap = VSTGUI::renderBitmapOffscreen(VSTGUI::CPoint(toolbar_width, toolbar_height), 2.0,
-                                                [&](VSTGUI::CDrawContext& context) {
-                                                    tb->drawRect(&context, tb->getViewSize());
-                                                });
-    ASSERT_TRUE(bitmap);
-    const std::string difference = toolbar_test::compare_with_reference(bitmap, "toolbar.png");
-    EXPECT_EQ(difference, "");
+    auto render = [&] {
+        return VSTGUI::renderBitmapOffscreen(VSTGUI::CPoint(toolbar_width, toolbar_height), 2.0,
+                                             [&](VSTGUI::CDrawContext& context) {
+                                                 tb->drawRect(&context, tb->getViewSize());
+                                             });
+    };
+    EXPECT_EQ(toolbar_test::compare_with_reference(render(), "toolbar.png"), "");
+
+    // A bypassed effect shows its button off; a saved preset enables delete.
+    fx.effect->set_bypass(true);
+    ASSERT_TRUE(pump_until([&] { return tb->getBypassButton()->getValue() == 0.f; }));
+    save_named("Look");
+    ASSERT_TRUE(tb->getDeleteButton()->getMouseEnabled());
+    EXPECT_EQ(toolbar_test::compare_with_reference(render(), "toolbar_saved_bypassed.png"), "");
+}
+
+TEST_F(toolbar, a_copy_shares_the_children_and_the_frame)
+{
+    make_toolbar();
+    const int32_t frame_references = frame->getNbReference();
+    {
+        VSTGUI::SharedPointer<VSTGUI::CBaseObject> copy(tb->newCopy(), false);
+        auto* other = dynamic_cast<qv1::CQVPluginToolbar*>(copy.get());
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->getPresetMenu(), tb->getPresetMenu());
+        EXPECT_EQ(other->getBypassButton(), tb->getBypassButton());
+        EXPECT_EQ(other->getLanguage(), tb->getLanguage());
+        EXPECT_EQ(frame->getNbReference(), frame_references + 1);
+    }
+    EXPECT_EQ(frame->getNbReference(), frame_references);
+    // Closing the frame releases the toolbar, and the toolbar its frame.
+    auto* raw = frame.get();
+    raw->remember();
+    drop_toolbar();
+    EXPECT_EQ(raw->getNbReference(), 1);
+    raw->forget();
 }
 
 } // namespace
