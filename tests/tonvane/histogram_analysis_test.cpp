@@ -175,6 +175,10 @@ TEST(HistogramRecords, NoImageOrNoFormatIsNotValid)
     EXPECT_FALSE(qv1::calculate_histogram_for_input_image(none).valid);
     none->format = 9;
     EXPECT_FALSE(qv1::calculate_histogram_for_output_image(none).valid);
+    none->format = qv1::image_format_argb_float;  // rows promised, no buffer
+    none->width = 4;
+    none->height = 4;
+    EXPECT_FALSE(qv1::calculate_histogram_for_input_image(none).valid);
     const auto h = qv1::calculate_histogram_for_input_image(nullptr);
     EXPECT_EQ(0, h.low_index);
     EXPECT_EQ(255, h.high_index);

@@ -189,6 +189,17 @@ TEST_F(effect_fixture, NineParametersInOrder)
     EXPECT_TRUE(effect->get_parameter(std::string("Global Bypass"))->get_param_value().value.b);
 }
 
+TEST_F(effect_fixture, InitializeAgainKeepsNineParametersOnTheNewHost)
+{
+    auto second = std::make_shared<recording_host>(effect);
+    effect->initialize(second);
+    ASSERT_EQ(9, effect->get_parameter_count());
+    EXPECT_EQ(5379u, effect->get_state().size());
+    set("Gamma", 2.0f);
+    EXPECT_EQ(1, second->count(qv1::event_parameter_changed_by_host, qv1::make_uid("Gamma")));
+    EXPECT_EQ(0, host->count(qv1::event_parameter_changed_by_host, qv1::make_uid("Gamma")));
+}
+
 TEST_F(effect_fixture, RendersIdentityUntilAnalysed)
 {
     EXPECT_TRUE(same(identity(), table()));

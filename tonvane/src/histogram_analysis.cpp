@@ -6,12 +6,12 @@
 
 #include "platform/dispatch.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qv1 {
 namespace {
-
-struct decoded {
-    float alpha, red, green, blue;
-};
 
 // Per-byte constants, so an 8-bit component costs a table read and gives the
 // very value byte / 255 and its level.
@@ -33,88 +33,130 @@ const byte_tables& bytes()
     return tables;
 }
 
-inline float from16(std::uint16_t v)
+inline float luma_of(float red, float green, float blue)
 {
-    return static_cast<float>(v) / 32767.0f;
+    return ((green + red) + blue) * 255.0f / 3.0f;
 }
 
-// Counts one stored row. `decode(j, lr, lg, lb)` gives pixel j and the levels
-// of its red, green and blue.
+// Levels of red, green, blue and luma (in that order) of an ARGB colour.
+#if defined(__SSE2__)
+inline void levels_of(__m128 argb, int* level)
+{
+    // Luma goes into the alpha lane; the same operations as luma_of.
+    const __m128 g = _mm_shuffle_ps(argb, argb, _MM_SHUFFLE(2, 2, 2, 2));
+    const __m128 r = _mm_shuffle_ps(argb, argb, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128 b = _mm_shuffle_ps(argb, argb, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 scale = _mm_set1_ps(255.0f);
+    const __m128 luma = _mm_div_ss(_mm_mul_ss(_mm_add_ss(_mm_add_ss(g, r), b), scale), _mm_set1_ps(3.0f));
+    // round_to_level on all four lanes.
+    __m128 x = _mm_move_ss(_mm_mul_ps(argb, scale), luma);
+    x = _mm_max_ps(x, _mm_setzero_ps());
+    x = _mm_min_ps(x, scale);
+    const __m128i t = _mm_cvttps_epi32(x);
+    const __m128 half_up = _mm_cmpge_ps(_mm_sub_ps(x, _mm_cvtepi32_ps(t)), _mm_set1_ps(0.5f));
+    alignas(16) int lanes[4];  // luma, red, green, blue
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_sub_epi32(t, _mm_castps_si128(half_up)));
+    level[0] = lanes[1];
+    level[1] = lanes[2];
+    level[2] = lanes[3];
+    level[3] = lanes[0];
+}
+#endif
+
+inline void levels_of(float red, float green, float blue, int* level)
+{
+    level[0] = round_to_level(red * 255.0f);
+    level[1] = round_to_level(green * 255.0f);
+    level[2] = round_to_level(blue * 255.0f);
+    level[3] = round_to_level(luma_of(red, green, blue));
+}
+
+// Counts one stored row. `decode(j, level)` writes the red, green, blue and
+// luma levels of pixel j and returns its alpha. Even and odd columns count
+// into separate sets, so that neighbours of equal level do not wait on each
+// other's increment.
 template <class Decode>
-void count_row(std::size_t width, Decode decode, histogram_counts& c)
+void count_row(std::size_t width, Decode decode, histogram_counts& even, histogram_counts& odd)
 {
     std::size_t run = 0;
     for (std::size_t j = 0; j < width; ++j) {
-        int lr, lg, lb;
-        const decoded p = decode(j, lr, lg, lb);
-        const int luma = round_to_level(((p.green + p.red) + p.blue) * 255.0f / 3.0f);
+        int level[4];
+        const float alpha = decode(j, level);
+        const int luma = level[3];
         bool counted;
         if (luma == 0 && j == run) {
             ++run;
             counted = false;
         } else if (luma != 0) {
-            counted = !(p.alpha <= 0.0f);
+            counted = !(alpha <= 0.0f);
         } else {
-            counted = j < width - run && !(p.alpha <= 0.0f);
+            counted = j < width - run && !(alpha <= 0.0f);
         }
         if (counted) {
-            ++c.counts[0][lr];
-            ++c.counts[1][lg];
-            ++c.counts[2][lb];
+            histogram_counts& c = (j & 1) != 0 ? odd : even;
+            ++c.counts[0][level[0]];
+            ++c.counts[1][level[1]];
+            ++c.counts[2][level[2]];
             ++c.counts[3][luma];
         }
     }
 }
 
-void count_stored_row(const std::uint8_t* row, std::size_t width, std::int32_t format, histogram_counts& c)
+void count_stored_row(const std::uint8_t* row, std::size_t width, std::int32_t format, histogram_counts& even,
+                      histogram_counts& odd)
 {
+    // Offsets of alpha and red within the pixel; green and blue follow red.
+    const bool rgba = format == image_format_rgba8 || format == image_format_rgba16 || format == image_format_rgba_float;
+    const int oa = rgba ? 3 : 0;
+    const int orr = rgba ? 0 : 1;
     switch (format) {
     case image_format_argb8:
     case image_format_rgba8: {
         const byte_tables& t = bytes();
-        // Offsets of alpha and red within the pixel; green and blue follow red.
-        const int oa = format == image_format_argb8 ? 0 : 3;
-        const int orr = format == image_format_argb8 ? 1 : 0;
-        count_row(width, [&](std::size_t j, int& lr, int& lg, int& lb) {
+        count_row(width, [&](std::size_t j, int* level) {
             const std::uint8_t* px = row + 4 * j;
-            lr = t.level[px[orr]];
-            lg = t.level[px[orr + 1]];
-            lb = t.level[px[orr + 2]];
-            return decoded{t.value[px[oa]], t.value[px[orr]], t.value[px[orr + 1]], t.value[px[orr + 2]]};
-        }, c);
+            level[0] = t.level[px[orr]];
+            level[1] = t.level[px[orr + 1]];
+            level[2] = t.level[px[orr + 2]];
+            level[3] = round_to_level(luma_of(t.value[px[orr]], t.value[px[orr + 1]], t.value[px[orr + 2]]));
+            return t.value[px[oa]];
+        }, even, odd);
         break;
     }
     case image_format_argb16:
     case image_format_argb16_deep:
-    case image_format_rgba16: {
-        const int oa = format == image_format_rgba16 ? 3 : 0;
-        const int orr = format == image_format_rgba16 ? 0 : 1;
-        count_row(width, [&](std::size_t j, int& lr, int& lg, int& lb) {
+    case image_format_rgba16:
+        count_row(width, [&](std::size_t j, int* level) {
             std::uint16_t px[4];
             std::memcpy(px, row + 8 * j, sizeof px);
-            const decoded p{from16(px[oa]), from16(px[orr]), from16(px[orr + 1]), from16(px[orr + 2])};
-            lr = round_to_level(p.red * 255.0f);
-            lg = round_to_level(p.green * 255.0f);
-            lb = round_to_level(p.blue * 255.0f);
-            return p;
-        }, c);
+            const float scale = 32767.0f;
+            const float a = px[oa] / scale, r = px[orr] / scale, g = px[orr + 1] / scale, b = px[orr + 2] / scale;
+#if defined(__SSE2__)
+            levels_of(_mm_set_ps(b, g, r, a), level);
+#else
+            levels_of(r, g, b, level);
+#endif
+            return a;
+        }, even, odd);
         break;
-    }
     case image_format_argb_float:
-    case image_format_rgba_float: {
-        const int oa = format == image_format_rgba_float ? 3 : 0;
-        const int orr = format == image_format_rgba_float ? 0 : 1;
-        count_row(width, [&](std::size_t j, int& lr, int& lg, int& lb) {
-            float px[4];
-            std::memcpy(px, row + 16 * j, sizeof px);
-            const decoded p{px[oa], px[orr], px[orr + 1], px[orr + 2]};
-            lr = round_to_level(p.red * 255.0f);
-            lg = round_to_level(p.green * 255.0f);
-            lb = round_to_level(p.blue * 255.0f);
-            return p;
-        }, c);
+        count_row(width, [&](std::size_t j, int* level) {
+            const float* px = reinterpret_cast<const float*>(row + 16 * j);
+#if defined(__SSE2__)
+            levels_of(_mm_loadu_ps(px), level);
+#else
+            levels_of(px[1], px[2], px[3], level);
+#endif
+            return px[0];
+        }, even, odd);
         break;
-    }
+    case image_format_rgba_float:
+        count_row(width, [&](std::size_t j, int* level) {
+            const float* px = reinterpret_cast<const float*>(row + 16 * j);
+            levels_of(px[0], px[1], px[2], level);
+            return px[3];
+        }, even, odd);
+        break;
     default:
         break;
     }
@@ -129,6 +171,8 @@ Record histogram_record_for(const std::shared_ptr<image>& img, Record record)
 {
     if (!img || !histogram_format_supported(img->format))
         return record;
+    if (!img->data && img->width != 0 && img->height != 0)
+        return record;  // pixels promised but no buffer: nothing to analyse
     histogram_counts counts;
     count_histogram(*img, counts);
     scale_histogram(counts, record.bins);
@@ -148,8 +192,13 @@ void count_histogram_rows(const image& img, std::size_t first_row, std::size_t e
     if (!img.data || !histogram_format_supported(img.format))
         return;
     end_row = std::min(end_row, img.height);
+    histogram_counts odd;
+    std::memset(&odd, 0, sizeof odd);
     for (std::size_t a = first_row; a < end_row; ++a)
-        count_stored_row(img.row(a), img.width, img.format, counts);
+        count_stored_row(img.row(a), img.width, img.format, counts, odd);
+    for (int ch = 0; ch < histogram_channels; ++ch)
+        for (int l = 0; l < histogram_levels; ++l)
+            counts.counts[ch][l] += odd.counts[ch][l];
 }
 
 void count_histogram(const image& img, histogram_counts& counts)

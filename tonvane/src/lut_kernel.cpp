@@ -50,18 +50,16 @@ inline __m128 lerp4(__m128 u, __m128 v, __m128 s)
 
 void apply_lut_sse2(const argb_float* table, const argb_float& in, argb_float& out)
 {
-    const axis r = locate(in.red), g = locate(in.green), b = locate(in.blue);
-    const float* e = reinterpret_cast<const float*>(table + r.lower * 1024 + g.lower * 32 + b.lower);
-    const int dr = r.step * 4096, dg = g.step * 128, db = b.step * 4;  // in floats
-    const __m128 fr = _mm_set1_ps(r.f), fg = _mm_set1_ps(g.f), fb = _mm_set1_ps(b.f);
-    const __m128 p00 = lerp4(_mm_loadu_ps(e), _mm_loadu_ps(e + dr), fr);
-    const __m128 p10 = lerp4(_mm_loadu_ps(e + dg), _mm_loadu_ps(e + dr + dg), fr);
-    const __m128 p01 = lerp4(_mm_loadu_ps(e + db), _mm_loadu_ps(e + dr + db), fr);
-    const __m128 p11 = lerp4(_mm_loadu_ps(e + dg + db), _mm_loadu_ps(e + dr + dg + db), fr);
-    const __m128 result = lerp4(lerp4(p00, p10, fg), lerp4(p01, p11, fg), fb);
-    const float alpha = in.alpha;
-    _mm_storeu_ps(reinterpret_cast<float*>(&out), result);
-    out.alpha = alpha;
+    const __m128 colour = _mm_loadu_ps(&in.alpha);
+    const lut_detail::position p = lut_detail::locate4(colour);
+    const float* e = reinterpret_cast<const float*>(table) + p.base;
+    const int dr = p.dr, dg = p.dg, db = p.db;
+    const __m128 p00 = lerp4(_mm_loadu_ps(e), _mm_loadu_ps(e + dr), p.fr);
+    const __m128 p10 = lerp4(_mm_loadu_ps(e + dg), _mm_loadu_ps(e + dr + dg), p.fr);
+    const __m128 p01 = lerp4(_mm_loadu_ps(e + db), _mm_loadu_ps(e + dr + db), p.fr);
+    const __m128 p11 = lerp4(_mm_loadu_ps(e + dg + db), _mm_loadu_ps(e + dr + dg + db), p.fr);
+    const __m128 result = lerp4(lerp4(p00, p10, p.fg), lerp4(p01, p11, p.fg), p.fb);
+    _mm_storeu_ps(&out.alpha, _mm_move_ss(result, colour));  // alpha from the input
 }
 
 bool lut_kernel_has_sse2()

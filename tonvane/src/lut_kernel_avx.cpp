@@ -11,9 +11,6 @@ namespace qv1 {
 
 #if defined(__AVX__)
 
-using lut_detail::axis;
-using lut_detail::locate;
-
 namespace {
 
 inline __m256 lerp8(__m256 u, __m256 v, __m256 s)
@@ -35,20 +32,18 @@ inline __m256 load_blue_pair(const float* e, bool last)
 
 void apply_lut_avx(const argb_float* table, const argb_float& in, argb_float& out)
 {
-    const axis r = locate(in.red), g = locate(in.green), b = locate(in.blue);
-    const float* e = reinterpret_cast<const float*>(table + r.lower * 1024 + g.lower * 32 + b.lower);
-    const int dr = r.step * 4096, dg = g.step * 128;  // in floats
-    const bool last = b.step == 0;
-    const __m256 fr = _mm256_set1_ps(r.f), fg = _mm256_set1_ps(g.f);
+    const __m128 colour = _mm_loadu_ps(&in.alpha);
+    const lut_detail::position p = lut_detail::locate4(colour);
+    const float* e = reinterpret_cast<const float*>(table) + p.base;
+    const bool last = p.db == 0;
+    const __m256 fr = _mm256_set_m128(p.fr, p.fr), fg = _mm256_set_m128(p.fg, p.fg);
     // Lanes 0-3: blue lower, lanes 4-7: blue upper.
-    const __m256 pl = lerp8(load_blue_pair(e, last), load_blue_pair(e + dr, last), fr);
-    const __m256 pu = lerp8(load_blue_pair(e + dg, last), load_blue_pair(e + dr + dg, last), fr);
+    const __m256 pl = lerp8(load_blue_pair(e, last), load_blue_pair(e + p.dr, last), fr);
+    const __m256 pu = lerp8(load_blue_pair(e + p.dg, last), load_blue_pair(e + p.dr + p.dg, last), fr);
     const __m256 q = lerp8(pl, pu, fg);
     const __m128 q0 = _mm256_castps256_ps128(q), q1 = _mm256_extractf128_ps(q, 1);
-    const __m128 result = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(q1, q0), _mm_set1_ps(b.f)), q0);
-    const float alpha = in.alpha;
-    _mm_storeu_ps(reinterpret_cast<float*>(&out), result);
-    out.alpha = alpha;
+    const __m128 result = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(q1, q0), p.fb), q0);
+    _mm_storeu_ps(&out.alpha, _mm_blend_ps(result, colour, 1));  // alpha from the input
 }
 
 bool lut_kernel_has_avx()

@@ -75,6 +75,8 @@ void tonvane::init_component()
     saturation = std::make_shared<cparameter_continuous_v1>(self, tonvane_saturation, 0.0f, 200.0f, 100.0f);
     global_bypass = std::make_shared<tonvane_bypass_parameter>(self, tonvane_global_bypass, false);
     histogram_ready = std::make_shared<tonvane_histogram_ready_parameter>(self, tonvane_histogram_ready, false);
+    // A second initialize (a new host) replaces the parameters instead of adding nine more.
+    parameters.clear();
     parameters.push_back(hi_color);
     parameters.push_back(lo_color);
     parameters.push_back(black_point);

@@ -36,8 +36,8 @@ void count_histogram(const image& img, histogram_counts& counts);
 // Scales each channel so that its peak is 10000 (single precision, truncated).
 void scale_histogram(const histogram_counts& counts, std::int32_t bins[histogram_channels][histogram_levels]);
 
-// An empty pointer, format -1 or an unknown format code give a record that is
-// not valid.
+// An empty pointer, format -1, an unknown format code or a missing buffer give
+// a record that is not valid.
 histogram_input calculate_histogram_for_input_image(const std::shared_ptr<image>& img);
 histogram_output calculate_histogram_for_output_image(const std::shared_ptr<image>& img);
 
