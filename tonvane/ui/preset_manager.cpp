@@ -360,10 +360,10 @@ std::string preset_manager::get_preset_directory()
         auto owner = component.lock();
         if (!owner)
             return {};
-        std::string path = iutils::get_instance()->get_common_directory();
+        iutils* utils = iutils::get_instance();
+        std::string path = utils->get_common_directory();
         if (path.empty())
             return {};
-        iutils* utils = iutils::get_instance();
         path += path_separator();
         path += presets_folder;
         utils->create_dir(path);

@@ -49,6 +49,24 @@ std::string without_member(const std::string& text, const std::string& key)
     return result;
 }
 
+// Python's json module, strict: UTF-8 only, no NaN or infinity. Prints what it read.
+presets_test::run_result read_with_python(const std::string& python, const std::string& path, const std::string& log)
+{
+    const char* script = R"(
+import json, sys
+def refuse(constant):
+    raise ValueError('not JSON: ' + constant)
+with open(sys.argv[1], encoding='utf-8', errors='strict') as f:
+    d = json.loads(f.read(), parse_constant=refuse)
+print('name=' + json.dumps(d['plugin_name']))
+print('count=%d/%d' % (d['parameter_count'], len(d['parameters'])))
+print('size=%d' % d['plugin_state_size'])
+print('state=' + ','.join(str(b) for b in d['plugin_state']))
+print('table=%d/%d' % (d.get('lut_edge_length', 0), len(d.get('lut_points', []))))
+)";
+    return run_program({python, "-c", script, path}, log);
+}
+
 bool parses_with_rapidjson(const std::string& text)
 {
     rapidjson::Document doc;
@@ -381,6 +399,15 @@ TEST_F(PresetFiles, NamesNeedingEscapesStayValidJson)
     // The well-formed part of the name reads back as it was written.
     auto same = sample_component::make({.name = std::string("Quote\"Back\\slash\tTab\x01") + "\xc3\xa9" + "\xc3\xbf"});
     EXPECT_TRUE(qv1::preset_manager(same).load_preset(path_of("Odd Name")));
+
+    const std::string python = find_program("python3");
+    if (python.empty())
+        GTEST_SKIP() << "python3 not found on PATH: the file was only read with RapidJSON";
+    temp_dir scratch;
+    const auto run = read_with_python(python, path_of("Odd Name"), scratch.file("python.log"));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("name=\"Quote\\\"Back\\\\slash\\tTab\\u0001\\u00e9\\u00ff\"\n"), std::string::npos)
+        << run.output;
 }
 
 TEST_F(PresetFiles, RapidJsonReadsTheStateBack)
@@ -467,21 +494,9 @@ TEST_F(EffectPresets, PythonReadsTheFileAsStrictJson)
         GTEST_SKIP() << "python3 not found on PATH; install Debian's python3 package to run this check";
     ASSERT_EQ(qv1::preset_manager(effect).save_preset("Python", true), 0);
 
-    const char* script = R"(
-import json, sys
-def refuse(constant):
-    raise ValueError('not JSON: ' + constant)
-with open(sys.argv[1], encoding='utf-8', errors='strict') as f:
-    d = json.loads(f.read(), parse_constant=refuse)
-print('name=' + d['plugin_name'])
-print('count=%d/%d' % (d['parameter_count'], len(d['parameters'])))
-print('size=%d' % d['plugin_state_size'])
-print('state=' + ','.join(str(b) for b in d['plugin_state']))
-print('table=%d/%d' % (d['lut_edge_length'], len(d['lut_points'])))
-)";
-    const auto run = run_program({python, "-c", script, path_of("Python")}, scratch.file("python.log"));
+    const auto run = read_with_python(python, path_of("Python"), scratch.file("python.log"));
     ASSERT_EQ(run.exit_code, 0) << run.output;
-    EXPECT_NE(run.output.find("name=Tonvane\n"), std::string::npos) << run.output.substr(0, 200);
+    EXPECT_NE(run.output.find("name=\"Tonvane\"\n"), std::string::npos) << run.output.substr(0, 200);
     EXPECT_NE(run.output.find("count=9/9\n"), std::string::npos);
     EXPECT_NE(run.output.find("size=5379\n"), std::string::npos);
     EXPECT_NE(run.output.find("state=" + joined(effect->get_state()) + "\n"), std::string::npos);
