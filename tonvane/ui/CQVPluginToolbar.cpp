@@ -575,19 +575,20 @@ void CQVPluginToolbar::resetPresetControls()
 
 void CQVPluginToolbar::enableDeleteButton()
 {
-    if (!deleteButton)
-        return;
-    deleteButton->setIcon(deleteBitmap);
-    deleteButton->setMouseEnabled(true);
-    deleteButton->setDirty(true);
+    setDeleteButtonEnabled(true);
 }
 
 void CQVPluginToolbar::disableDeleteButton()
 {
+    setDeleteButtonEnabled(false);
+}
+
+void CQVPluginToolbar::setDeleteButtonEnabled(bool enabled)
+{
     if (!deleteButton)
         return;
-    deleteButton->setIcon(deleteDisabledBitmap);
-    deleteButton->setMouseEnabled(false);
+    deleteButton->setIcon(enabled ? deleteBitmap : deleteDisabledBitmap);
+    deleteButton->setMouseEnabled(enabled);
     deleteButton->setDirty(true);
 }
 

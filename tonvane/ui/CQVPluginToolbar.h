@@ -85,6 +85,8 @@ private:
     void savePreset();
     void deletePreset();
     void disableDeleteButton();
+    // Enabled: the delete icon and clicks; disabled: the grey icon and no clicks.
+    void setDeleteButtonEnabled(bool enabled);
     void resetPresetControls();
     // A notice (question false) or a question with a Cancel button; true when
     // the user chose the default button.

@@ -38,6 +38,7 @@ protected:
         int a, b, c, d;
         if (!XTestQueryExtension(display, &a, &b, &c, &d))
             GTEST_SKIP() << "no XTest";
+        VSTGUI::setResourcePath(TONVANE_RESOURCE_DIR);
         presets = std::string(std::getenv("HOME")) + "/Quorvel/Plugin Presets/Tonvane";
 
         window = qv1::window_factory::get_instance("").create_window({495, 65}, "Quorvel - Tonvane", nullptr);

@@ -36,6 +36,7 @@ class toolbar : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        VSTGUI::setResourcePath(TONVANE_RESOURCE_DIR);
         const std::string folder = std::string(std::getenv("HOME")) + "/Quorvel/Plugin Presets/Tonvane";
         std::error_code ec;
         fs::remove_all(folder, ec);
