@@ -85,10 +85,19 @@ void CQVScrollView::updateZoom()
     next.offset(zoom_geometry::content_offset(next.getWidth(), viewWidth, old.getWidth(), h, barBeside),
                 zoom_geometry::content_offset(next.getHeight(), viewHeight, old.getHeight(), v, barUnder));
     content->setViewSize(next, true);
+    // The base follows a resized single child with its container size and may
+    // shift the child by its stale scroll offset; this placement is the one
+    // that counts, and the base's offset is made to agree with it so that the
+    // next scroll bar change moves the content from here.
+    if (content->getViewSize() != next)
+        content->setViewSize(next, true);
+    scrollOffset = CPoint(dx > 0 ? next.left : 0, dy > 0 ? -next.top : 0);
+    // The content follows the restored positions at once, so bars and content
+    // never disagree (a later drag would make the content jump).
     if (getHorizontalScrollbar() && dx > 0)
-        getHorizontalScrollbar()->setValue(savedHorizontalPosition);
+        setScrollValue(getHorizontalScrollbar(), savedHorizontalPosition);
     if (getVerticalScrollbar() && dy > 0)
-        getVerticalScrollbar()->setValue(savedVerticalPosition);
+        setScrollValue(getVerticalScrollbar(), savedVerticalPosition);
     setDirty(true);
 }
 
