@@ -41,6 +41,22 @@ data analysis_like()
 }
 
 const CRect view_rect(0, 0, 432, 80);
+
+double bin_x(int bin)
+{
+    return bin * (432.0 / 255.0);
+}
+
+// A white pixel within a pixel of x: lines are drawn on the pixel grid.
+bool white_near(COffscreenContext* image, double x, int y)
+{
+    for (int dx = -1; dx <= 1; ++dx) {
+        const int column = static_cast<int>(x) + dx;
+        if (column >= 0 && column < 432 && pixel(image, column, y) == rgba{255, 255, 255, 255})
+            return true;
+    }
+    return false;
+}
 constexpr rgba background{35, 35, 35, 255};
 
 TEST(CQVHistogram, WithoutDataPaintsThePlaceholderCentred)
@@ -77,11 +93,16 @@ TEST(CQVHistogram, DrawsTheCurvesOverTheGreyAreaWithMarkersAndTitle)
     // The luma area is grey below its curve; far from its peak it is low.
     EXPECT_EQ(pixel(image, 203, 78), (rgba{100, 100, 100, 255}));
     // Markers run from top to bottom in white at x(40) and x(215).
-    const int low = static_cast<int>(40 * (432.0f / 255.0f));
-    EXPECT_EQ(pixel(image, low, 30).r, 255);
-    EXPECT_EQ(pixel(image, low, 30).b, 255);
-    // Red, green and blue curves near their peaks at the top.
-    EXPECT_EQ(pixel(image, static_cast<int>(70 * 432.0 / 255), 1), (rgba{255, 0, 0, 255}));
+    for (const int bin : {40, 215})
+        for (const int y : {5, 40, 75})
+            EXPECT_TRUE(white_near(image, bin_x(bin), y)) << bin << " " << y;
+    // The red, green and blue curves peak at the top edge in their colours.
+    const rgba red = pixel(image, static_cast<int>(bin_x(70)), 0);
+    EXPECT_GT(red.r, 150);
+    EXPECT_LT(red.g, 60);
+    const rgba blue = pixel(image, static_cast<int>(bin_x(170)), 0);
+    EXPECT_GT(blue.b, 150);
+    EXPECT_LT(blue.r, 60);
 }
 
 TEST(CQVHistogram, OutOfRangeValuesAreDrawnAsTheRangeEnds)
@@ -104,9 +125,8 @@ TEST(CQVHistogram, MarkersNeedBothValuesAndABinInRange)
 {
     auto view = makeOwned<qv1::CQVHistogram>(view_rect, "In", "");
     view->setHistogramData(analysis_like());
-    const int column = static_cast<int>(128 * (432.0f / 255.0f));
     auto plain = render(view, 432, 80);
-    ASSERT_NE(pixel(plain, column, 5).r, 255);
+    ASSERT_FALSE(white_near(plain, bin_x(128), 5));
 
     view->setLowMarker(128);
     EXPECT_TRUE(widgets_test::same_pixels(plain, render(view, 432, 80))) << "one marker alone is not drawn";
@@ -114,7 +134,7 @@ TEST(CQVHistogram, MarkersNeedBothValuesAndABinInRange)
     // A negative analysis index arrives sign-extended: never drawn.
     view->setHighMarker(static_cast<std::size_t>(static_cast<std::int64_t>(-1)));
     auto low_only = render(view, 432, 80);
-    EXPECT_EQ(pixel(low_only, column, 5).r, 255);
+    EXPECT_TRUE(white_near(low_only, bin_x(128), 5));
     EXPECT_EQ(pixel(low_only, 431, 5).r, pixel(plain, 431, 5).r);
 }
 
