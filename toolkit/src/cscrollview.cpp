@@ -42,7 +42,7 @@ CScrollView::CScrollView(const CRect& size, const CRect& containerSize, int32_t 
     if (pBackground)
         setBackground(pBackground);
     sc = new CScrollContainer(CRect(0, 0, size.getWidth(), size.getHeight()), this);
-    CViewContainer::addView(sc);
+    addViewImpl(sc, nullptr);
     recalculateSubViews();
 }
 
@@ -88,7 +88,7 @@ void CScrollView::recalculateSubViews()
         if (!hsb) {
             hsb = new CScrollbar(r, this, kHSBTag, CScrollbar::kHorizontal, containerSize);
             hsb->setAutosizeFlags(kAutosizeLeft | kAutosizeRight | kAutosizeBottom);
-            CViewContainer::addView(hsb);
+            addViewImpl(hsb, nullptr);
         } else {
             hsb->setViewSize(r, true);
             hsb->setMouseableArea(r);
@@ -97,7 +97,7 @@ void CScrollView::recalculateSubViews()
         hsb->setOverlayStyle(style & kOverlayScrollbars);
         hsb->setVisible(active & kHorizontalScrollbar);
     } else if (hsb) {
-        CViewContainer::removeView(hsb);
+        removeViewImpl(hsb, true);
         hsb = nullptr;
     }
     if (style & kVerticalScrollbar) {
@@ -105,7 +105,7 @@ void CScrollView::recalculateSubViews()
         if (!vsb) {
             vsb = new CScrollbar(r, this, kVSBTag, CScrollbar::kVertical, containerSize);
             vsb->setAutosizeFlags(kAutosizeTop | kAutosizeRight | kAutosizeBottom);
-            CViewContainer::addView(vsb);
+            addViewImpl(vsb, nullptr);
         } else {
             vsb->setViewSize(r, true);
             vsb->setMouseableArea(r);
@@ -114,7 +114,7 @@ void CScrollView::recalculateSubViews()
         vsb->setOverlayStyle(style & kOverlayScrollbars);
         vsb->setVisible(active & kVerticalScrollbar);
     } else if (vsb) {
-        CViewContainer::removeView(vsb);
+        removeViewImpl(vsb, true);
         vsb = nullptr;
     }
     sc->setViewSize(scsize, true);

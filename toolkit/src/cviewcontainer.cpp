@@ -27,16 +27,23 @@ CViewContainer::~CViewContainer() = default;
 
 void CViewContainer::beforeDelete()
 {
-    removeAll();
+    mouseDownView = nullptr;
+    while (!children.empty())
+        removeViewImpl(children.back(), true);
     CView::beforeDelete();
 }
 
 bool CViewContainer::addView(CView* pView)
 {
-    return addView(pView, nullptr);
+    return addViewImpl(pView, nullptr);
 }
 
 bool CViewContainer::addView(CView* pView, CView* pBefore)
+{
+    return addViewImpl(pView, pBefore);
+}
+
+bool CViewContainer::addViewImpl(CView* pView, CView* pBefore)
 {
     if (!pView || isChild(pView))
         return false;
@@ -52,6 +59,11 @@ bool CViewContainer::addView(CView* pView, CView* pBefore)
 }
 
 bool CViewContainer::removeView(CView* pView, bool withForget)
+{
+    return removeViewImpl(pView, withForget);
+}
+
+bool CViewContainer::removeViewImpl(CView* pView, bool withForget)
 {
     auto it = std::find(children.begin(), children.end(), pView);
     if (it == children.end())
@@ -72,7 +84,7 @@ bool CViewContainer::removeAll(bool withForget)
 {
     mouseDownView = nullptr;
     while (!children.empty())
-        removeView(children.back(), withForget);
+        removeViewImpl(children.back(), withForget);
     return true;
 }
 

@@ -73,6 +73,9 @@ public:
     CPoint& parentToLocal(CPoint& p) const;
 
 protected:
+    // The container's own child list, whatever subclasses forward elsewhere.
+    bool addViewImpl(CView* pView, CView* pBefore);
+    bool removeViewImpl(CView* pView, bool withForget);
     void drawChildren(CDrawContext* pContext, const CRect& localUpdate);
     void beforeDelete() override;
 
