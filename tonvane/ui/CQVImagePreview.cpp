@@ -1,5 +1,8 @@
 #include "CQVImagePreview.h"
 
+#include "CQVScrollView.h"
+#include "zoom_geometry.h"
+
 namespace qv1 {
 
 using namespace VSTGUI;

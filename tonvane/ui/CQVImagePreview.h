@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "CQVScrollView.h"
 #include "CQVScrollViewContentView.h"
 #include "preview_pixels.h"
 #include "shared/icomponent_v1.h"
