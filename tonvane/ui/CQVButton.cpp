@@ -28,11 +28,20 @@ CMouseEventResult CQVButton::onMouseDown(CPoint& where, const CButtonState& butt
         return kMouseEventNotHandled;
     fEntryState = value;
     beginEdit();
-    const CMouseEventResult result = CTextButton::onMouseMoved(where, buttons);
+    const CMouseEventResult result = onMouseMoved(where, buttons);
     if (result == kMouseEventHandled) {
         pressed = true;
         setDirty(true);
     }
+    return result;
+}
+
+CMouseEventResult CQVButton::onMouseMoved(CPoint& where, const CButtonState& buttons)
+{
+    // The toolkit moves the value through setValue, which would switch on.
+    const bool shown = on;
+    const CMouseEventResult result = CTextButton::onMouseMoved(where, buttons);
+    on = shown;
     return result;
 }
 
