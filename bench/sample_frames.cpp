@@ -44,7 +44,9 @@ std::shared_ptr<qv1::image> natural_frame(std::size_t width, std::size_t height,
                 g *= dark;
                 b *= dark;
             }
-            const float n = grain(x, y);
+            if (v < 0.02f)  // a grey ramp along the top edge, as on a test chart
+                r = g = b = u;
+            const float n = v < 0.02f ? 0.0f : grain(x, y);
             const float px[4] = {1.0f, std::clamp(r + n, 0.0f, 1.0f), std::clamp(g + n, 0.0f, 1.0f),
                                  std::clamp(b + 1.3f * n, 0.0f, 1.0f)};
             if (format == qv1::image_format_argb_float) {

@@ -55,15 +55,22 @@ qv1::lut_settings random_settings(std::mt19937& rng)
 
 constexpr qv1::lut_settings default_settings{0.005f, 0.005f, 0.1f, 0.1f, 1.0f, 0.8f, 1.0f};
 
-void expect_same_as_literal(histogram_input h, const qv1::lut_settings& s, const char* what)
+// Both table builds (the CPU's best and the baseline) against the literal one.
+void expect_same_as_literal(const histogram_input& h, const qv1::lut_settings& s, const char* what)
 {
     histogram_input expected = h;
     std::vector<argb_float> expected_table(qv1::lut_entries, argb_float{-1, -1, -1, -1});
     literal::result_lut(expected, s.lo, s.hi, s.bp, s.wp, s.gamma, s.filmic, s.sat, expected_table);
-    std::vector<argb_float> table(qv1::lut_entries, argb_float{-1, -1, -1, -1});
-    qv1::calculate_result_lut(h, s, table.data());
-    ASSERT_EQ(0, std::memcmp(&expected, &h, sizeof h)) << what;
-    ASSERT_EQ(0, std::memcmp(expected_table.data(), table.data(), table.size() * sizeof(argb_float))) << what;
+    for (bool baseline : {false, true}) {
+        qv1::set_table_build_baseline_only(baseline);
+        histogram_input fast = h;
+        std::vector<argb_float> table(qv1::lut_entries, argb_float{-1, -1, -1, -1});
+        qv1::calculate_result_lut(fast, s, table.data());
+        qv1::set_table_build_baseline_only(false);
+        ASSERT_EQ(0, std::memcmp(&expected, &fast, sizeof fast)) << what << " baseline " << baseline;
+        ASSERT_EQ(0, std::memcmp(expected_table.data(), table.data(), table.size() * sizeof(argb_float)))
+            << what << " baseline " << baseline;
+    }
 }
 
 TEST(ColorAnalysisAgainstLiteral, NaturalHistograms)

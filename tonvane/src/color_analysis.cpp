@@ -1,10 +1,13 @@
 #include "tonvane/color_analysis.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #include "platform/dispatch.h"
 #include "tonvane/levels.h"
+#include "color_table_avx.h"
+#include "hsl_lanes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,15 +17,7 @@
 namespace qv1 {
 namespace {
 
-// Single-precision thirds and sixth of the HSL conversion.
-constexpr float one_third = 0.33333334f;
-constexpr float one_sixth = 0.16666667f;
-constexpr float two_thirds = 0.6666667f;
-
-inline float limit01(float x)
-{
-    return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
-}
+std::atomic<bool> baseline_only{false};
 
 // 8-bit level of a component in 0 to 1: truncated, limited to 0 to 255.
 inline int truncate_to_level(float c)
@@ -48,131 +43,71 @@ inline float stretch(std::uint8_t v, float black_level, float span)
     return static_cast<float>(round_to_level(x)) / 255.0f;
 }
 
-inline float hue_to_rgb(float t, float p, float q)
+// One lane for hsl_lanes.h: the single-colour conversion and the portable build.
+struct scalar_lane {
+    static constexpr std::size_t lanes = 1;
+    float v;
+    bool mask = false;
+    static scalar_lane set(float x) { return {x}; }
+    static scalar_lane load(const float* p) { return {*p}; }
+    void store(float* p) const { *p = v; }
+};
+
+inline scalar_lane operator+(scalar_lane a, scalar_lane b) { return {a.v + b.v}; }
+inline scalar_lane operator-(scalar_lane a, scalar_lane b) { return {a.v - b.v}; }
+inline scalar_lane operator*(scalar_lane a, scalar_lane b) { return {a.v * b.v}; }
+inline scalar_lane operator/(scalar_lane a, scalar_lane b) { return {a.v / b.v}; }
+inline scalar_lane operator<(scalar_lane a, scalar_lane b) { return {0.0f, a.v < b.v}; }
+inline scalar_lane operator>(scalar_lane a, scalar_lane b) { return {0.0f, a.v > b.v}; }
+inline scalar_lane operator==(scalar_lane a, scalar_lane b) { return {0.0f, a.v == b.v}; }
+inline scalar_lane max(scalar_lane a, scalar_lane b) { return a.v > b.v ? a : b; }
+inline scalar_lane min(scalar_lane a, scalar_lane b) { return a.v < b.v ? a : b; }
+inline scalar_lane select(scalar_lane mask, scalar_lane if_true, scalar_lane if_false)
 {
-    if (t < 0.0f)
-        t += 1.0f;
-    if (t > 1.0f)
-        t -= 1.0f;
-    if (t < one_sixth)
-        return ((q - p) * 6.0f) * t + p;
-    if (t < 0.5f)
-        return q;
-    if (t < two_thirds)
-        return ((two_thirds - t) * (q - p)) * 6.0f + p;
-    return p;
+    return mask.mask ? if_true : if_false;
 }
 
-// Gamma and saturation of a stretched colour in HSL space.
-inline void adjust_hsl(float r, float g, float b, float inv_gamma, float saturation, argb_float& out)
+// Writes red, green and blue; the alpha is the caller's.
+inline void store_entries(scalar_lane, scalar_lane r, scalar_lane g, scalar_lane b, argb_float* out)
 {
-    float mx = r, mn = r;
-    if (g > mx) mx = g;
-    if (b > mx) mx = b;
-    if (g < mn) mn = g;
-    if (b < mn) mn = b;
-    const float l = (mx + mn) * 0.5f;
-    float hue = 0.0f, s = 0.0f;
-    if (mx != mn) {
-        const float d = mx - mn;
-        float hh;
-        if (mx == r) {
-            hh = (g - b) / d;
-            if (g < b)
-                hh += 6.0f;
-        } else if (mx == g) {
-            hh = (b - r) / d + 2.0f;
-        } else {
-            hh = (r - g) / d + 4.0f;
-        }
-        s = l > 0.5f ? d / ((2.0f - mx) - mn) : d / (mx + mn);
-        hue = hh / 6.0f * 360.0f;
-    }
-    const float s2 = s * saturation;
-    const float l2 = powf(l, inv_gamma);
-    if (s2 == 0.0f) {
-        out.red = out.green = out.blue = limit01(l2);
-        return;
-    }
-    const float q = l2 < 0.5f ? (s2 + 1.0f) * l2 : (l2 + s2) - s2 * l2;
-    const float p = (l2 + l2) - q;
-    const float hn = hue / 360.0f;
-    out.red = limit01(hue_to_rgb(hn + one_third, p, q));
-    out.green = limit01(hue_to_rgb(hn, p, q));
-    out.blue = limit01(hue_to_rgb(hn - one_third, p, q));
+    out->red = r.v;
+    out->green = g.v;
+    out->blue = b.v;
 }
 
 #if defined(__SSE2__)
 
-// Four blue grid points at once: the same operations as adjust_hsl, lane by
-// lane, with every branch turned into a select, so the results are identical
-// and no lane waits on a mispredicted branch.
-inline __m128 select(__m128 mask, __m128 if_true, __m128 if_false)
+// Four lanes of SSE2 for hsl_lanes.h.
+struct sse_lanes {
+    static constexpr std::size_t lanes = 4;
+    __m128 v;
+    static sse_lanes set(float x) { return {_mm_set1_ps(x)}; }
+    static sse_lanes load(const float* p) { return {_mm_loadu_ps(p)}; }
+    void store(float* p) const { _mm_storeu_ps(p, v); }
+};
+
+inline sse_lanes operator+(sse_lanes a, sse_lanes b) { return {_mm_add_ps(a.v, b.v)}; }
+inline sse_lanes operator-(sse_lanes a, sse_lanes b) { return {_mm_sub_ps(a.v, b.v)}; }
+inline sse_lanes operator*(sse_lanes a, sse_lanes b) { return {_mm_mul_ps(a.v, b.v)}; }
+inline sse_lanes operator/(sse_lanes a, sse_lanes b) { return {_mm_div_ps(a.v, b.v)}; }
+inline sse_lanes operator<(sse_lanes a, sse_lanes b) { return {_mm_cmplt_ps(a.v, b.v)}; }
+inline sse_lanes operator>(sse_lanes a, sse_lanes b) { return {_mm_cmpgt_ps(a.v, b.v)}; }
+inline sse_lanes operator==(sse_lanes a, sse_lanes b) { return {_mm_cmpeq_ps(a.v, b.v)}; }
+inline sse_lanes max(sse_lanes a, sse_lanes b) { return {_mm_max_ps(a.v, b.v)}; }
+inline sse_lanes min(sse_lanes a, sse_lanes b) { return {_mm_min_ps(a.v, b.v)}; }
+
+inline sse_lanes select(sse_lanes mask, sse_lanes if_true, sse_lanes if_false)
 {
-    return _mm_or_ps(_mm_and_ps(mask, if_true), _mm_andnot_ps(mask, if_false));
+    return {_mm_or_ps(_mm_and_ps(mask.v, if_true.v), _mm_andnot_ps(mask.v, if_false.v))};
 }
 
-inline __m128 limit01_4(__m128 x)
+inline void store_entries(sse_lanes a, sse_lanes r, sse_lanes g, sse_lanes b, argb_float* out)
 {
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    return select(_mm_cmplt_ps(x, zero), zero, select(_mm_cmpgt_ps(x, one), one, x));
-}
-
-inline __m128 hue_to_rgb4(__m128 t, __m128 p, __m128 q)
-{
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    t = select(_mm_cmplt_ps(t, zero), _mm_add_ps(t, one), t);
-    t = select(_mm_cmpgt_ps(t, one), _mm_sub_ps(t, one), t);
-    const __m128 qp = _mm_sub_ps(q, p);
-    const __m128 rising = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(qp, _mm_set1_ps(6.0f)), t), p);
-    const __m128 two_thirds4 = _mm_set1_ps(two_thirds);
-    const __m128 falling = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(two_thirds4, t), qp), _mm_set1_ps(6.0f)), p);
-    return select(_mm_cmplt_ps(t, _mm_set1_ps(one_sixth)), rising,
-                  select(_mm_cmplt_ps(t, _mm_set1_ps(0.5f)), q, select(_mm_cmplt_ps(t, two_thirds4), falling, p)));
-}
-
-void adjust_hsl4(float red, float green, const float* blue, float inv_gamma, float saturation, argb_float* out)
-{
-    const __m128 r = _mm_set1_ps(red), g = _mm_set1_ps(green), b = _mm_loadu_ps(blue);
-    const __m128 mx = _mm_max_ps(b, _mm_max_ps(g, r));  // (x > m) ? x : m, as in adjust_hsl
-    const __m128 mn = _mm_min_ps(b, _mm_min_ps(g, r));
-    const __m128 l = _mm_mul_ps(_mm_add_ps(mx, mn), _mm_set1_ps(0.5f));
-    const __m128 grey_in = _mm_cmpeq_ps(mx, mn);
-    const __m128 d = _mm_sub_ps(mx, mn);
-    // Lanes with d = 0 divide by zero here; their results are replaced below.
-    __m128 h_r = _mm_div_ps(_mm_sub_ps(g, b), d);
-    h_r = select(_mm_cmplt_ps(g, b), _mm_add_ps(h_r, _mm_set1_ps(6.0f)), h_r);
-    const __m128 h_g = _mm_add_ps(_mm_div_ps(_mm_sub_ps(b, r), d), _mm_set1_ps(2.0f));
-    const __m128 h_b = _mm_add_ps(_mm_div_ps(_mm_sub_ps(r, g), d), _mm_set1_ps(4.0f));
-    const __m128 hh = select(_mm_cmpeq_ps(mx, r), h_r, select(_mm_cmpeq_ps(mx, g), h_g, h_b));
-    const __m128 s_high = _mm_div_ps(d, _mm_sub_ps(_mm_sub_ps(_mm_set1_ps(2.0f), mx), mn));
-    const __m128 s_low = _mm_div_ps(d, _mm_add_ps(mx, mn));
-    const __m128 s = select(grey_in, _mm_setzero_ps(), select(_mm_cmpgt_ps(l, _mm_set1_ps(0.5f)), s_high, s_low));
-    const __m128 hue = select(grey_in, _mm_setzero_ps(),
-                              _mm_mul_ps(_mm_div_ps(hh, _mm_set1_ps(6.0f)), _mm_set1_ps(360.0f)));
-    const __m128 s2 = _mm_mul_ps(s, _mm_set1_ps(saturation));
-
-    alignas(16) float lightness[4];
-    _mm_store_ps(lightness, l);
-    for (float& v : lightness)
-        v = powf(v, inv_gamma);
-    const __m128 l2 = _mm_load_ps(lightness);
-
-    const __m128 q = select(_mm_cmplt_ps(l2, _mm_set1_ps(0.5f)), _mm_mul_ps(_mm_add_ps(s2, _mm_set1_ps(1.0f)), l2),
-                            _mm_sub_ps(_mm_add_ps(l2, s2), _mm_mul_ps(s2, l2)));
-    const __m128 p = _mm_sub_ps(_mm_add_ps(l2, l2), q);
-    const __m128 hn = _mm_div_ps(hue, _mm_set1_ps(360.0f));
-    const __m128 grey_out = _mm_cmpeq_ps(s2, _mm_setzero_ps());
-    const __m128 l2c = limit01_4(l2);
-    __m128 rr = select(grey_out, l2c, limit01_4(hue_to_rgb4(_mm_add_ps(hn, _mm_set1_ps(one_third)), p, q)));
-    __m128 gg = select(grey_out, l2c, limit01_4(hue_to_rgb4(hn, p, q)));
-    __m128 bb = select(grey_out, l2c, limit01_4(hue_to_rgb4(_mm_sub_ps(hn, _mm_set1_ps(one_third)), p, q)));
-    __m128 aa = _mm_set1_ps(255.0f);
-    _MM_TRANSPOSE4_PS(aa, rr, gg, bb);  // rows become entries alpha, red, green, blue
-    _mm_storeu_ps(&out[0].alpha, aa);
-    _mm_storeu_ps(&out[1].alpha, rr);
-    _mm_storeu_ps(&out[2].alpha, gg);
-    _mm_storeu_ps(&out[3].alpha, bb);
+    _MM_TRANSPOSE4_PS(a.v, r.v, g.v, b.v);  // rows become entries alpha, red, green, blue
+    _mm_storeu_ps(&out[0].alpha, a.v);
+    _mm_storeu_ps(&out[1].alpha, r.v);
+    _mm_storeu_ps(&out[2].alpha, g.v);
+    _mm_storeu_ps(&out[3].alpha, b.v);
 }
 
 #endif
@@ -240,6 +175,11 @@ float mean_of(const mean_sums& m)
 }
 
 } // namespace
+
+void set_table_build_baseline_only(bool only)
+{
+    baseline_only.store(only, std::memory_order_relaxed);
+}
 
 void fill_identity_lut(argb_float* table)
 {
@@ -424,7 +364,7 @@ void calculate_color(const histogram_input& h, const argb_float& in, argb_float&
     const float r = stretch(h.curves[0][truncate_to_level(in.red)], h.black_level, span);
     const float g = stretch(h.curves[1][truncate_to_level(in.green)], h.black_level, span);
     const float b = stretch(h.curves[2][truncate_to_level(in.blue)], h.black_level, span);
-    adjust_hsl(r, g, b, 1.0f / gamma, saturation, out);
+    hsl_detail::adjust_hsl_lanes<scalar_lane>(r, g, &b, 1.0f / gamma, saturation, &out);
 }
 
 void calculate_result_lut(histogram_input& h, const lut_settings& s, argb_float* table)
@@ -445,17 +385,25 @@ void calculate_result_lut(histogram_input& h, const lut_settings& s, argb_float*
 
     const float inv_gamma = 1.0f / s.gamma;
     const float saturation = s.sat;
+    static const bool has_avx = color_table_has_avx();
+    const bool use_avx = has_avx && !baseline_only.load(std::memory_order_relaxed);
     dispatch_apply(lut_edge, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), [&](std::size_t i) {
         argb_float* slab = table + i * lut_edge * lut_edge;
         for (std::size_t j = 0; j < lut_edge; ++j) {
+            if (use_avx) {
+                build_table_row_avx(axis[0][i], axis[1][j], axis[2], inv_gamma, saturation, slab + j * lut_edge);
+                continue;
+            }
 #if defined(__SSE2__)
-            for (std::size_t k = 0; k < lut_edge; k += 4)
-                adjust_hsl4(axis[0][i], axis[1][j], &axis[2][k], inv_gamma, saturation, slab + j * lut_edge + k);
+            for (std::size_t k = 0; k < lut_edge; k += sse_lanes::lanes)
+                hsl_detail::adjust_hsl_lanes<sse_lanes>(axis[0][i], axis[1][j], &axis[2][k], inv_gamma, saturation,
+                                                        slab + j * lut_edge + k);
 #else
             for (std::size_t k = 0; k < lut_edge; ++k) {
                 argb_float& e = slab[j * lut_edge + k];
                 e.alpha = 255.0f;
-                adjust_hsl(axis[0][i], axis[1][j], axis[2][k], inv_gamma, saturation, e);
+                hsl_detail::adjust_hsl_lanes<scalar_lane>(axis[0][i], axis[1][j], &axis[2][k], inv_gamma,
+                                                          saturation, &e);
             }
 #endif
         }

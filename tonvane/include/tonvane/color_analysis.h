@@ -38,6 +38,10 @@ void calculate_gray_adjust(histogram_input& h, float filmic);
 // green and blue of `out`. Does nothing when `h` is not valid.
 void calculate_color(const histogram_input& h, const argb_float& in, argb_float& out, float gamma, float saturation);
 
+// Limits the table build to the x86-64 baseline instructions even where the
+// CPU has more, so that tests can compare both builds; off by default.
+void set_table_build_baseline_only(bool baseline_only);
+
 // Rebuilds the whole table (lut_entries entries) from `h`, writing the derived
 // fields into `h`. Does nothing when `h` is not valid.
 void calculate_result_lut(histogram_input& h, const lut_settings& s, argb_float* table);
