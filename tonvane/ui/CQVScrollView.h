@@ -41,8 +41,8 @@ public:
     virtual void setColorPickerEnabled(bool on);
     virtual void setColorPickerPosition(const VSTGUI::CPoint& p);
     // Keyboard hook: Ctrl with "+", "-" and "0" zooms; 1 consumes the key, -1 passes it on.
-    int32_t onKeyDown(const VstKeyCode& key, VSTGUI::CFrame* frame) override;
-    int32_t onKeyUp(const VstKeyCode& key, VSTGUI::CFrame* frame) override;
+    int32_t onKeyDown(const VSTGUI::VstKeyCode& key, VSTGUI::CFrame* frame) override;
+    int32_t onKeyUp(const VSTGUI::VstKeyCode& key, VSTGUI::CFrame* frame) override;
     using VSTGUI::CScrollView::onKeyDown;
     using VSTGUI::CScrollView::onKeyUp;
 
