@@ -132,6 +132,8 @@ private:
     CPoint toParentCoords(CView* view, CPoint framePoint) const;
     void collectFocusViews(CViewContainer* container, std::vector<CView*>& out) const;
     void runAfterEventFunctions();
+    int32_t dispatchKey(VstKeyCode& keyCode, int32_t (CView::*handler)(VstKeyCode&));
+    bool dispatchToHooks(VstKeyCode& keyCode, bool down);
 
     VSTGUIEditorInterface* editor;
     SharedPointer<IPlatformFrame> platformFrame;
