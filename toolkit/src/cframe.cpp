@@ -160,6 +160,14 @@ bool CFrame::getCurrentMouseLocation(CPoint& where) const
     return true;
 }
 
+CButtonState CFrame::getCurrentMouseButtons() const
+{
+    CButtonState buttons;
+    if (!platformFrame || !platformFrame->getCurrentMouseButtons(buttons))
+        return 0;
+    return buttons;
+}
+
 void CFrame::setCursor(CCursorType type)
 {
     if (cursor == type)

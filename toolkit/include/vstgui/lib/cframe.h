@@ -55,7 +55,7 @@ public:
     bool setSize(CCoord width, CCoord height);
     bool getSize(CRect& size) const;
     bool getCurrentMouseLocation(CPoint& where) const;
-    CButtonState getCurrentMouseButtons() const { return 0; }
+    CButtonState getCurrentMouseButtons() const;
     void setCursor(CCursorType type);
     CCursorType getCursor() const { return cursor; }
 

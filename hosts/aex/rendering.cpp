@@ -1,0 +1,136 @@
+// Frame set-up, render and frame set-down: host values into the component,
+// the frame's pixels through its per-pixel transform inside the host's
+// iteration, and the frame events around it.
+
+#include "aex_commands.h"
+#include "aex_globals.h"
+#include "aex_host_interface.h"
+#include "aex_sequence_data.h"
+
+#include <new>
+
+namespace qv1 {
+
+namespace {
+
+constexpr float scale8_in = 1.0f / 255.0f;
+constexpr float scale16_in = 1.0f / 32767.0f;
+
+// Truncates toward zero and keeps the low bits, as the host's integer
+// conversion does; a value no int32 holds (NaN, inf) becomes 0 instead of
+// undefined behaviour.
+inline std::uint32_t truncate_low_bits(float v)
+{
+    if (!(v > -2147483648.0f && v < 2147483648.0f))
+        return 0;
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
+}
+
+// The instance's component and its host object, which the frame commands need.
+PF_Err find_component_with_host(AEGP_SuiteHandler& suites, PF_InData* in_data,
+                                std::shared_ptr<icomponent_v1>& component, std::shared_ptr<ihost_v1>& host)
+{
+    if (PF_Err err = find_component(suites, in_data, component))
+        return err;
+    host = component->get_host();
+    return host ? PF_Err_NONE : PF_Err_INTERNAL_STRUCT_DAMAGED;
+}
+
+void send_frame_event(ihost_v1& host, event_type type)
+{
+    event e;
+    e.type = type;
+    e.id = invalid_id;
+    host.notify(e);
+}
+
+} // namespace
+
+namespace {
+
+// Host pixel to float ARGB, through the component, and back. The host's
+// iteration is no place for an exception: it becomes an error.
+template <class Pixel, class Channel>
+PF_Err process_host_pixel(void* refcon, A_long x, A_long y, const Pixel* in, Pixel* out, float scale_in,
+                          float scale_out) noexcept
+{
+    try {
+        argb_float source{in->alpha * scale_in, in->red * scale_in, in->green * scale_in, in->blue * scale_in};
+        argb_float result = source;
+        static_cast<icomponent_v1*>(refcon)->process_pixel(x, y, source, result);
+        out->alpha = static_cast<Channel>(truncate_low_bits(result.alpha * scale_out));
+        out->red = static_cast<Channel>(truncate_low_bits(result.red * scale_out));
+        out->green = static_cast<Channel>(truncate_low_bits(result.green * scale_out));
+        out->blue = static_cast<Channel>(truncate_low_bits(result.blue * scale_out));
+        return PF_Err_NONE;
+    } catch (const std::bad_alloc&) {
+        return PF_Err_OUT_OF_MEMORY;
+    } catch (...) {
+        return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    }
+}
+
+} // namespace
+
+PF_Err ProcessPixel8(void* refcon, A_long x, A_long y, PF_Pixel* in, PF_Pixel* out)
+{
+    return process_host_pixel<PF_Pixel, A_u_char>(refcon, x, y, in, out, scale8_in, 255.0f);
+}
+
+PF_Err ProcessPixel16(void* refcon, A_long x, A_long y, PF_Pixel16* in, PF_Pixel16* out)
+{
+    return process_host_pixel<PF_Pixel16, A_u_short>(refcon, x, y, in, out, scale16_in, 32767.0f);
+}
+
+PF_Err FrameSetup(PF_InData* in_data, PF_ParamDef* params[])
+{
+    AEGP_SuiteHandler suites(in_data->pica_basicP);
+    std::shared_ptr<icomponent_v1> component;
+    if (PF_Err err = find_component(suites, in_data, component))
+        return err;
+    auto host = std::dynamic_pointer_cast<aex_host_interface>(component->get_host());
+    if (!host)
+        return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    std::lock_guard lock(gRenderMutex);
+    int count = component->get_parameter_count();
+    for (int i = 0; i < count && i + 1 < in_data->num_params; ++i)
+        SynchronizeComponentParameter(*component, params[i + 1]);
+    send_frame_event(*host, event_render_setup);
+    return PF_Err_NONE;
+}
+
+PF_Err Render(PF_InData* in_data, PF_ParamDef* params[], PF_LayerDef* output)
+{
+    std::lock_guard lock(gRenderMutex);
+    AEGP_SuiteHandler suites(in_data->pica_basicP);
+    std::shared_ptr<icomponent_v1> component;
+    std::shared_ptr<ihost_v1> host;
+    if (PF_Err err = find_component_with_host(suites, in_data, component, host))
+        return err;
+    if (!params[0] || !in_data->utils)
+        return PF_Err_BAD_CALLBACK_PARAM;
+    A_long rows = output->extent_hint.bottom - output->extent_hint.top;
+    PF_Err err;
+    if (output->world_flags & PF_WorldFlag_DEEP)
+        err = in_data->utils->iterate16(in_data, 0, rows, &params[0]->u.ld, nullptr, component.get(),
+                                        ProcessPixel16, output);
+    else
+        err = in_data->utils->iterate(in_data, 0, rows, &params[0]->u.ld, nullptr, component.get(),
+                                      ProcessPixel8, output);
+    if (err == PF_Err_NONE)
+        send_frame_event(*host, event_render);
+    return err;
+}
+
+PF_Err FrameSetdown(PF_InData* in_data)
+{
+    AEGP_SuiteHandler suites(in_data->pica_basicP);
+    std::shared_ptr<icomponent_v1> component;
+    std::shared_ptr<ihost_v1> host;
+    if (PF_Err err = find_component_with_host(suites, in_data, component, host))
+        return err;
+    send_frame_event(*host, event_render_setdown);
+    return PF_Err_NONE;
+}
+
+} // namespace qv1

@@ -1,0 +1,290 @@
+// Sequence data through the built plug-in: set-up, restore, flatten and
+// set-down, projects saved and reopened, duplicated instances, old records
+// and the legacy-parameter warning.
+
+#include "aex_test_support.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+using namespace aexsim;
+using namespace aextest;
+
+namespace {
+
+constexpr std::uint32_t magic = 0x61657831;
+
+class SequenceData : public plugin_test {
+protected:
+    void SetUp() override { start(application::after_effects); }
+
+    // An instance restored from a record, with the host's values taken from
+    // the component the state came from.
+    instance* restore(const std::vector<std::uint8_t>& flat, reference_effect* values, PF_Err expected = PF_Err_NONE,
+                      command_result* result = nullptr)
+    {
+        command_result r;
+        instance* inst = host->open(flat, &r);
+        EXPECT_EQ(r.err, expected);
+        if (values)
+            store_host_values(*values->component, *inst);
+        inst->input = test_frame(16, 9, 8, 7);
+        if (result)
+            *result = r;
+        return inst;
+    }
+
+    frame rendered(instance* inst)
+    {
+        frame out = frame::make(inst->input.width, inst->input.height, inst->input.bits);
+        EXPECT_EQ(host->render_frame(inst, out).err, PF_Err_NONE);
+        return out;
+    }
+
+    frame expected(reference_effect& ref, const frame& in)
+    {
+        ref.frame_setup();
+        frame out = frame::make(in.width, in.height, in.bits);
+        ref.render(in, out);
+        return out;
+    }
+};
+
+// The state with its first record renamed to a parameter the effect does not have.
+std::vector<std::uint8_t> with_unknown_parameter(std::vector<std::uint8_t> state)
+{
+    qv1::uid unknown = qv1::make_uid("Exposure");
+    std::memcpy(state.data() + 8 + 44, &unknown, 4);
+    return state;
+}
+
+struct language_case {
+    const char* lc_all;
+    const char* text;
+};
+
+} // namespace
+
+TEST_F(SequenceData, SetupStoresMagicSizeTokenAndTheDefaultState)
+{
+    instance* inst = host->create_instance();
+    ASSERT_EQ(host->sequence_setup(inst).err, PF_Err_NONE);
+    std::vector<std::uint8_t> flat = host->handle_bytes(inst->sequence_data);
+    reference_effect fresh;
+    std::vector<std::uint8_t> state = fresh.state();
+    EXPECT_EQ(magic_of(flat), magic);
+    EXPECT_EQ(flat[0], 0x31);
+    EXPECT_EQ(flat[3], 0x61);
+    EXPECT_EQ(state_size_of(flat), static_cast<std::int32_t>(state.size()));
+    EXPECT_EQ(flat.size(), state.size() + 16);
+    EXPECT_EQ(state_of(flat), state);
+    EXPECT_EQ(host->unreleased_suites(), 0);
+}
+
+TEST_F(SequenceData, TokensAreDistinctAndMadeOfTwoRandomWords)
+{
+    std::set<std::uint64_t> tokens;
+    for (int i = 0; i < 20; ++i) {
+        instance* inst = host->create_instance();
+        ASSERT_EQ(host->sequence_setup(inst).err, PF_Err_NONE);
+        std::uint64_t token = token_of(host->handle_bytes(inst->sequence_data));
+        EXPECT_LT(token >> 32, 0x80000000u);
+        EXPECT_LT(token & 0xffffffffu, 0x80000000u);
+        tokens.insert(token);
+        // The token is made once; a flatten keeps it.
+        ASSERT_EQ(host->sequence_flatten(inst).err, PF_Err_NONE);
+        EXPECT_EQ(token_of(host->handle_bytes(inst->sequence_data)), token);
+    }
+    EXPECT_EQ(tokens.size(), 20u);
+}
+
+TEST_F(SequenceData, ProjectSavedAndReopenedRendersTheSame)
+{
+    reference_effect ref;
+    ref.analyse(5, 1.4f, 130.0f);
+    instance* inst = restore(make_flat(magic, 0x0102030405060708u, ref.state()), &ref);
+    frame before = rendered(inst);
+    EXPECT_EQ(before.bytes, expected(ref, inst->input).bytes);
+    EXPECT_NE(before.bytes, inst->input.bytes);  // the state does change the picture
+
+    std::vector<std::uint8_t> project = host->save(inst);
+    std::vector<PF_ParamDef> saved_values = inst->params;
+    EXPECT_EQ(token_of(project), 0x0102030405060708u);
+    EXPECT_EQ(state_of(project), ref.state());
+
+    // Quit and start again: the registry is empty, the project is read back.
+    ASSERT_EQ(host->global_setdown().err, PF_Err_NONE);
+    ASSERT_EQ(host->global_setup().err, PF_Err_NONE);
+    ASSERT_EQ(host->params_setup().err, PF_Err_NONE);
+    instance* reopened = restore(project, nullptr);
+    reopened->params = saved_values;
+    EXPECT_EQ(rendered(reopened).bytes, before.bytes);
+    EXPECT_EQ(host->save(reopened), project);
+}
+
+TEST_F(SequenceData, DuplicatedInstancesShareOneComponent)
+{
+    reference_effect first, second;
+    first.analyse(1);
+    second.analyse(2, 2.0f, 60.0f);
+    instance* original = restore(make_flat(magic, 77, first.state()), &first);
+    instance* copy = host->duplicate(original);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(token_of(host->save(copy)), 77u);
+    EXPECT_EQ(rendered(copy).bytes, rendered(original).bytes);
+
+    // Restoring a record with the same token applies its state to the shared
+    // component: the original now saves the second state.
+    instance* third = restore(make_flat(magic, 77, second.state()), &second);
+    EXPECT_EQ(state_of(host->save(original)), second.state());
+    store_host_values(*second.component, *original);
+    EXPECT_EQ(rendered(original).bytes, expected(second, original->input).bytes);
+    EXPECT_EQ(rendered(third).bytes, rendered(original).bytes);
+}
+
+TEST_F(SequenceData, MagicIsCheckedOnlyForAnUnregisteredToken)
+{
+    reference_effect ref;
+    instance* refused = restore(make_flat(0xdeadbeef, 99, ref.state()), nullptr, PF_Err_INTERNAL_STRUCT_DAMAGED);
+    frame out = frame::make(16, 9, 8);
+    EXPECT_EQ(host->render_frame(refused, out).err, PF_Err_INTERNAL_STRUCT_DAMAGED);  // nothing registered
+
+    instance* good = restore(make_flat(magic, 99, ref.state()), &ref);
+    EXPECT_EQ(host->render_frame(good, out).err, PF_Err_NONE);
+    instance* foreign = restore(make_flat(0xdeadbeef, 99, ref.state()), &ref);
+    EXPECT_EQ(host->render_frame(foreign, out).err, PF_Err_NONE);
+}
+
+TEST_F(SequenceData, OldRecordsAreResizedToTheCurrentState)
+{
+    reference_effect ref;
+    ref.analyse(4);
+    // A record from a version that stored only the parameters.
+    std::vector<std::uint8_t> full = ref.state();
+    std::vector<std::uint8_t> parameters_only(full.begin(), full.begin() + 8 + 48 * 9);
+    instance* inst = restore(make_flat(0xdeadbeef, 555, parameters_only), nullptr, PF_Err_INTERNAL_STRUCT_DAMAGED);
+    inst = restore(make_flat(magic, 555, parameters_only), nullptr);
+    std::vector<std::uint8_t> flat = host->handle_bytes(inst->sequence_data);
+    reference_effect current;
+    ASSERT_TRUE(current.apply(parameters_only));
+    EXPECT_EQ(magic_of(flat), magic);
+    EXPECT_EQ(token_of(flat), 555u);
+    EXPECT_EQ(state_size_of(flat), static_cast<std::int32_t>(current.state().size()));
+    EXPECT_EQ(flat.size(), current.state().size() + 16);
+    EXPECT_EQ(state_of(flat), current.state());
+    EXPECT_EQ(host->live_handles(), 2u);  // the refused record and the resized one
+
+    // The host cannot resize: the restore fails and says so.
+    host->fail_handle_resizes(true);
+    restore(make_flat(magic, 556, parameters_only), nullptr, PF_Err_INTERNAL_STRUCT_DAMAGED);
+}
+
+TEST_F(SequenceData, DamagedRecordsAreRefusedOrStartAfresh)
+{
+    reference_effect ref;
+    std::vector<std::uint8_t> flat = make_flat(magic, 1234, ref.state());
+    // A state size beyond the data would read past the host's block.
+    std::vector<std::uint8_t> overlong = flat;
+    std::int32_t huge = 1 << 30;
+    std::memcpy(overlong.data() + 4, &huge, 4);
+    instance* inst = restore(overlong, nullptr, PF_Err_INTERNAL_STRUCT_DAMAGED);
+    frame out = frame::make(16, 9, 8);
+    EXPECT_EQ(host->render_frame(inst, out).err, PF_Err_INTERNAL_STRUCT_DAMAGED);
+
+    // Fewer bytes than a header: a fresh instance with a new token.
+    for (std::size_t n : {0u, 7u, 15u}) {
+        instance* short_one = restore(std::vector<std::uint8_t>(flat.begin(), flat.begin() + n), nullptr);
+        std::vector<std::uint8_t> now = host->handle_bytes(short_one->sequence_data);
+        EXPECT_EQ(magic_of(now), magic) << n;
+        EXPECT_NE(token_of(now), 1234u) << n;
+        EXPECT_EQ(state_of(now), ref.state()) << n;
+    }
+    // No data at all.
+    instance* none = host->create_instance();
+    EXPECT_EQ(host->sequence_resetup(none).err, PF_Err_INTERNAL_STRUCT_DAMAGED);
+}
+
+TEST_F(SequenceData, AnEmptyStateIsOfferedAndRefusedButTheTokenIsKept)
+{
+    instance* inst = restore(make_flat(magic, 4242, {}), nullptr, PF_Err_INTERNAL_STRUCT_DAMAGED);
+    frame out = frame::make(16, 9, 8);
+    EXPECT_EQ(host->render_frame(inst, out).err, PF_Err_NONE);
+    reference_effect fresh;  // a default component
+    EXPECT_EQ(out.bytes, expected(fresh, inst->input).bytes);
+}
+
+TEST_F(SequenceData, FlattenRefusesARecordOfAnotherSize)
+{
+    reference_effect ref;
+    instance* inst = restore(make_flat(magic, 31, ref.state()), &ref);
+    // A second record of the token whose state is shorter, never restored.
+    instance* stale = host->create_instance();
+    std::vector<std::uint8_t> short_record = make_flat(magic, 31, std::vector<std::uint8_t>(100, 7));
+    stale->sequence_data = host->new_handle_with(short_record);
+    EXPECT_EQ(host->sequence_flatten(stale).err, PF_Err_INTERNAL_STRUCT_DAMAGED);
+    EXPECT_EQ(host->handle_bytes(stale->sequence_data), short_record);
+    EXPECT_EQ(host->sequence_flatten(inst).err, PF_Err_NONE);
+    // Nothing registered for the token: 512 as well.
+    instance* unknown = host->create_instance();
+    unknown->sequence_data = host->new_handle_with(make_flat(magic, 32, ref.state()));
+    EXPECT_EQ(host->sequence_flatten(unknown).err, PF_Err_INTERNAL_STRUCT_DAMAGED);
+}
+
+TEST_F(SequenceData, SetdownKeepsTheComponentForALaterRestore)
+{
+    reference_effect ref;
+    ref.analyse(8);
+    instance* inst = restore(make_flat(magic, 808, ref.state()), &ref);
+    frame before = rendered(inst);
+    ASSERT_EQ(host->sequence_setdown(inst).err, PF_Err_NONE);
+    EXPECT_EQ(inst->sequence_data, nullptr);
+    EXPECT_EQ(host->live_handles(), 0u);
+    EXPECT_EQ(host->sequence_setdown(inst).err, PF_Err_INTERNAL_STRUCT_DAMAGED);
+    // An undo brings the record back; its token is still registered, so even a
+    // record the restore would otherwise refuse finds the component.
+    instance* back = restore(make_flat(0, 808, ref.state()), &ref);
+    EXPECT_EQ(rendered(back).bytes, before.bytes);
+}
+
+class LegacyWarning : public SequenceData, public ::testing::WithParamInterface<language_case> {
+protected:
+    void TearDown() override
+    {
+        unsetenv("LC_ALL");
+        SequenceData::TearDown();
+    }
+};
+
+TEST_P(LegacyWarning, NamesTheEffectInTheSystemLanguage)
+{
+    setenv("LC_ALL", GetParam().lc_all, 1);
+    reference_effect ref;
+    command_result r;
+    restore(make_flat(magic, 66, with_unknown_parameter(ref.state())), nullptr, PF_Err_NONE, &r);
+    EXPECT_TRUE(r.out.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE);
+    EXPECT_EQ(r.message(), GetParam().text);
+    EXPECT_LE(r.message().size(), 255u);
+
+    // A state every record of which is known gives no warning.
+    restore(make_flat(magic, 67, ref.state()), nullptr, PF_Err_NONE, &r);
+    EXPECT_FALSE(r.out.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE);
+    EXPECT_EQ(r.message(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, LegacyWarning,
+    ::testing::Values(
+        language_case{"en_US.UTF-8",
+                      "Parameters from Tonvane can't be converted. Your image could look wrong. Please use the "
+                      "version of Tonvane you used to store the project or put a fresh instance to the clip. You "
+                      "can use the presets in the GUI to convert your settings."},
+        language_case{"de_DE.UTF-8",
+                      "Die Einstellungen der alten Tonvane Version konnten nicht geladen werden. Bitte nutze die "
+                      "alte Version oder ziehe eine neue Instanz des Plugins auf den Clip. Du kannst die Presets in "
+                      "der GUI verwenden um die Einstellungen zu konvertieren."},
+        language_case{"fr_FR.UTF-8",
+                      "Parameters from Tonvane can't be converted. Your image could look wrong. Please use the "
+                      "version of Tonvane you used to store the project or put a fresh instance to the clip. You "
+                      "can use the presets in the GUI to convert your settings."}),
+    [](const ::testing::TestParamInfo<language_case>& info) { return std::string(info.param.lc_all, 2); });
