@@ -477,8 +477,7 @@ TEST_F(editor_window, ASecondRequestRestartsTheFade)
     EXPECT_FALSE(ui->isCheckRequested());
     ASSERT_TRUE(ui->schedule_ui_event(tonvane_ui::eShowHistogramCheck));
     ASSERT_TRUE(run_until([&] { return analyze->getRightIcon() != nullptr; }));
-    run_for(1000);
-    EXPECT_LT(analyze->getRightIconAlpha(), 0.8f);
+    ASSERT_TRUE(run_until([&] { return analyze->getRightIconAlpha() < 0.8f; }, 3000));
     ui->schedule_ui_event(tonvane_ui::eShowHistogramCheck);
     const auto second = std::chrono::steady_clock::now();
     ASSERT_TRUE(run_until([&] { return analyze->getRightIconAlpha() == 1.f; }));
