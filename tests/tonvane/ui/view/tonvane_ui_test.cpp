@@ -49,7 +49,15 @@ class language_host : public qv1::chost_v1 {
 public:
     using chost_v1::chost_v1;
     qv1::language_id get_language() const override { return language; }
+    // Which parameters changed inside the plug-in (event 3), as an adapter would write them back.
+    void notify(qv1::event e) override
+    {
+        if (e.type == qv1::event_parameter_changed)
+            changed_inside.push_back(e.id);
+        chost_v1::notify(e);
+    }
     qv1::language_id language = 0;
+    std::vector<qv1::uid> changed_inside;
 };
 
 // A daylight scene with a warm cast: sky, ground and a bright disc.
@@ -375,6 +383,8 @@ TEST_F(editor_window, DragSetsTheParameterAsOneUndoStepThroughTheToolbar)
     EXPECT_GT(dragged, 1.5f);
     EXPECT_EQ(slider("Gamma")->getValue(), dragged);
     EXPECT_EQ(effect->get_undo_current(), before + 1);
+    ASSERT_FALSE(host->changed_inside.empty());
+    EXPECT_EQ(host->changed_inside.back(), qv1::make_uid("Gamma")) << "set with from_host false";
 
     click(toolbar()->getUndoButton());
     EXPECT_EQ(value("Gamma"), 1.f);
@@ -507,6 +517,22 @@ TEST_F(editor_window, ClosingSwitchesBypassOffAndStopsTheFade)
     // The engine's calls after closing find no widgets.
     preview_pass(scene());
     EXPECT_TRUE(ui->idle());
+}
+
+// The smallest editor, in German, before any preview pass: both histograms
+// wait with their placeholder and the panel scrolls.
+TEST_F(editor_window, SmallestGermanEditorBeforeThePreviewLooksLikeTheReference)
+{
+    host->language = 1;
+    open(1024, 768);
+    XTestFakeMotionEvent(display, DefaultScreen(display), 0, 0, CurrentTime);
+    run_for(200);
+    auto shot = screenshot();
+    ASSERT_TRUE(shot);
+    test_support::image_tolerance tolerance;
+    tolerance.channel_threshold = 24;
+    tolerance.failing_fraction_allowed = 0.01;
+    EXPECT_EQ(test_support::compare_with_reference(shot, "../view/reference/editor_1024x528_de.png", tolerance), "");
 }
 
 TEST_F(editor_window, LooksLikeTheReference)
