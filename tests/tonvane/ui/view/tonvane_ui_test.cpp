@@ -519,6 +519,26 @@ TEST_F(editor_window, ClosingSwitchesBypassOffAndStopsTheFade)
     EXPECT_TRUE(ui->idle());
 }
 
+// The adapters' loop ends when the window goes; their close of the view then
+// meets a window that is already gone.
+TEST_F(editor_window, CloseButtonCancelsAndEndsTheSession)
+{
+    open();
+    drag_handle(slider("Gamma"), 60);
+    ASSERT_NE(value("Gamma"), 1.f);
+    auto bypass =
+        std::static_pointer_cast<qv1::cparameter_boolean_v1>(effect->get_parameter(std::string("Global Bypass")));
+    bypass->set_value(true, false);
+    click(toolbar()->getCloseButton());
+    EXPECT_FALSE(ui->is_open());
+    ui->close();
+    EXPECT_EQ(ui->getFrame(), nullptr);
+    EXPECT_EQ(value("Gamma"), 1.f) << "the settings from before the opening";
+    EXPECT_FALSE(flag("Global Bypass"));
+    XSync(display, False);
+    platform::pump_events(0);
+}
+
 // The smallest editor, in German, before any preview pass: both histograms
 // wait with their placeholder and the panel scrolls.
 TEST_F(editor_window, SmallestGermanEditorBeforeThePreviewLooksLikeTheReference)
