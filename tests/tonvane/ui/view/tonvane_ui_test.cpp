@@ -266,6 +266,19 @@ protected:
         return bitmap;
     }
 
+    // Empty when the window matches reference/<name>. Text edges may differ a
+    // little between font renderers; the layout may not.
+    std::string screenshot_differences(const std::string& name)
+    {
+        auto shot = screenshot();
+        if (!shot)
+            return "no screenshot";
+        test_support::image_tolerance tolerance;
+        tolerance.channel_threshold = 24;
+        tolerance.failing_fraction_allowed = 0.01;
+        return test_support::compare_with_reference(shot, "../view/reference/" + name, tolerance);
+    }
+
     Display* display = nullptr;
     Window frame_window = 0;
     std::shared_ptr<qv1::tonvane> effect;
@@ -547,12 +560,7 @@ TEST_F(editor_window, SmallestGermanEditorBeforeThePreviewLooksLikeTheReference)
     open(1024, 768);
     XTestFakeMotionEvent(display, DefaultScreen(display), 0, 0, CurrentTime);
     run_for(200);
-    auto shot = screenshot();
-    ASSERT_TRUE(shot);
-    test_support::image_tolerance tolerance;
-    tolerance.channel_threshold = 24;
-    tolerance.failing_fraction_allowed = 0.01;
-    EXPECT_EQ(test_support::compare_with_reference(shot, "../view/reference/editor_1024x528_de.png", tolerance), "");
+    EXPECT_EQ(screenshot_differences("editor_1024x528_de.png"), "");
 }
 
 TEST_F(editor_window, LooksLikeTheReference)
@@ -569,12 +577,7 @@ TEST_F(editor_window, LooksLikeTheReference)
     ASSERT_TRUE(run_until([&] { return ui->getPreview()->getBackground() != nullptr; }));
     ASSERT_TRUE(run_until([&] { return ui->getAnalyzeButton()->getRightIcon() == nullptr; }, 5000));
     run_for(200);
-    auto shot = screenshot();
-    ASSERT_TRUE(shot);
-    test_support::image_tolerance tolerance;
-    tolerance.channel_threshold = 24;
-    tolerance.failing_fraction_allowed = 0.01;
-    EXPECT_EQ(test_support::compare_with_reference(shot, "../view/reference/editor_1440x769.png", tolerance), "");
+    EXPECT_EQ(screenshot_differences("editor_1440x769.png"), "");
 }
 
 } // namespace
