@@ -1,0 +1,126 @@
+#pragma once
+// What the OpenFX adapter's parts share: the host's suites, the process-wide
+// describe component and instance registry, and the actions.
+
+#include "sdk/ofx_image_effect.h"
+#include "sdk/ofx_param.h"
+#include "sdk/ofx_property.h"
+#include "sdk/ofx_services.h"
+#include "shared/icomponent_v1.h"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <unordered_set>
+
+namespace tonvane_ofx {
+
+struct host_suites {
+    const OfxImageEffectSuiteV1* image_effect = nullptr;
+    const OfxPropertySuiteV1* property = nullptr;
+    const OfxInteractSuiteV1* interact = nullptr;
+    const OfxParameterSuiteV1* parameter = nullptr;
+    const OfxMemorySuiteV1* memory = nullptr;
+    const OfxMultiThreadSuiteV1* multithread = nullptr;
+    const OfxMessageSuiteV1* message = nullptr;
+};
+
+extern OfxHost* gHost;
+extern host_suites gHostSuites;
+extern std::shared_ptr<qv1::icomponent_v1> gDescribeComponent;
+
+// Host parameters of the adapter's own.
+inline constexpr const char* open_gui_param = "Open GUI";
+inline constexpr const char* state_param = "binaryStateParam";
+
+// What the host keeps in an instance's "OfxPropInstanceData".
+struct ofx_instance_data {
+    std::uint64_t token = 0;
+    std::atomic<bool> open_gui_requested{false};
+    // Renders of one instance never overlap: a host that ignores the default
+    // instance-safe threading would otherwise rebuild the table under rows
+    // that are reading it.
+    std::mutex render_mutex;
+};
+
+struct instance_entry {
+    std::shared_ptr<ofx_instance_data> data;
+    std::shared_ptr<qv1::icomponent_v1> component;
+};
+
+// Instances by token. Hosts may create, render and destroy on different
+// threads, so every access holds the lock; records are only dereferenced
+// while they are known to be live.
+class instance_registry {
+public:
+    // Draws a token no live instance has and registers the entry under it.
+    std::uint64_t add(instance_entry entry);
+    // The entry whose record lives at `record`; false for an unknown address.
+    bool find(const void* record, instance_entry& entry, std::uint64_t& token);
+    bool find_token(std::uint64_t token, instance_entry& entry);
+    bool erase(std::uint64_t token);
+    std::size_t size();
+
+private:
+    std::uint64_t draw_token();
+
+    std::mutex mutex;
+    std::map<std::uint64_t, instance_entry> entries;
+    std::unordered_set<const void*> live_records;
+    std::mt19937_64 random;
+    bool seeded = false;
+};
+
+extern instance_registry gInstances;
+
+// The render could not get at its images.
+struct NoImageEx {};
+
+// The effect this plug-in wraps; defined next to the plug-in's entry.
+std::shared_ptr<qv1::icomponent_v1> make_effect_component();
+
+// The host application's window that has the keyboard focus, or null.
+void* host_main_window();
+
+// System log lines. Never throw: they are also written on the way out of
+// failures, where nothing may escape to the host.
+void log_line(const char* text) noexcept;
+
+template <class... Args>
+void log_format(fmt::format_string<Args...> format, Args&&... args) noexcept
+{
+    try {
+        const std::string text = fmt::format(format, std::forward<Args>(args)...);
+        log_line(text.c_str());
+    } catch (...) {
+    }
+}
+
+OfxStatus Describe(OfxImageEffectHandle descriptor);
+OfxStatus DescribeInContext(OfxImageEffectHandle descriptor);
+OfxStatus CreateInstance(OfxImageEffectHandle instance);
+OfxStatus DestroyInstance(OfxImageEffectHandle instance);
+OfxStatus InstanceChanged(OfxImageEffectHandle instance, OfxPropertySetHandle in_args);
+OfxStatus Render(OfxImageEffectHandle instance, OfxPropertySetHandle in_args);
+
+// Host parameter values into the component; NaN time: the current values.
+void SetAllParamsToComponent(OfxImageEffectHandle instance, const std::shared_ptr<qv1::icomponent_v1>& component,
+                             double time);
+// Parameters changed inside the plug-in back to the host; NaN time: as plain values.
+void SetDirtyParamsToHost(OfxImageEffectHandle instance, const std::shared_ptr<qv1::icomponent_v1>& component,
+                          double time);
+// The component's state into "binaryStateParam", in Base64.
+void StoreStateInHost(OfxImageEffectHandle instance, const std::shared_ptr<qv1::icomponent_v1>& component);
+
+// The address the host holds in the instance's "OfxPropInstanceData" (null
+// when it has none); not dereferenced before the registry vouches for it.
+const void* instance_record_address(OfxImageEffectHandle instance);
+
+} // namespace tonvane_ofx

@@ -1,0 +1,172 @@
+// The plug-in's exported entry points, its process-wide state, the main entry
+// with its action table, the load action and the exception handlers.
+
+#include "ofx_adapter.h"
+
+#include "platform/log.h"
+#include "shared/event.h"
+
+#include <fmt/format.h>
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#define TONVANE_OFX_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace tonvane_ofx {
+
+OfxHost* gHost = nullptr;
+host_suites gHostSuites;
+// Set up at load in this order: the registry, then the empty describe slot.
+instance_registry gInstances;
+std::shared_ptr<qv1::icomponent_v1> gDescribeComponent;
+
+void log_line(const char* text) noexcept
+{
+    try {
+        platform::system_log(text);
+    } catch (...) {
+    }
+}
+
+namespace {
+
+std::string& plugin_identifier()
+{
+    static std::string identifier;  // lives until the process ends
+    return identifier;
+}
+
+void SetHost(OfxHost* host) { gHost = host; }
+
+OfxStatus PluginMainEntry(const char* action, const void* handle, OfxPropertySetHandle in_args,
+                          OfxPropertySetHandle out_args) noexcept;
+
+OfxPlugin gPlugin = {
+    kOfxImageEffectPluginApi, kOfxImageEffectPluginApiVersion, nullptr, 1, 0, SetHost, PluginMainEntry,
+};
+
+const void* fetch(const char* name)
+{
+    return gHost->fetchSuite(gHost->host, name, 1);
+}
+
+OfxStatus Load()
+{
+    if (gHost == nullptr || gHost->fetchSuite == nullptr) {
+        log_line("No host record: the host never called setHost.");
+        return kOfxStatErrMissingHostFeature;
+    }
+    gHostSuites.image_effect = static_cast<const OfxImageEffectSuiteV1*>(fetch(kOfxImageEffectSuite));
+    gHostSuites.property = static_cast<const OfxPropertySuiteV1*>(fetch(kOfxPropertySuite));
+    gHostSuites.parameter = static_cast<const OfxParameterSuiteV1*>(fetch(kOfxParameterSuite));
+    gHostSuites.memory = static_cast<const OfxMemorySuiteV1*>(fetch(kOfxMemorySuite));
+    gHostSuites.multithread = static_cast<const OfxMultiThreadSuiteV1*>(fetch(kOfxMultiThreadSuite));
+    gHostSuites.message = static_cast<const OfxMessageSuiteV1*>(fetch(kOfxMessageSuite));
+    gHostSuites.interact = static_cast<const OfxInteractSuiteV1*>(fetch(kOfxInteractSuite));
+    if (!gHostSuites.image_effect || !gHostSuites.property || !gHostSuites.parameter)
+        return kOfxStatErrMissingHostFeature;
+    return kOfxStatOK;
+}
+
+// Actions that need a suite the host did not give are refused, not crashed on.
+bool suites_ready()
+{
+    return gHostSuites.image_effect && gHostSuites.property && gHostSuites.parameter;
+}
+
+OfxStatus Dispatch(const char* action, const void* handle, OfxPropertySetHandle in_args)
+{
+    auto effect = static_cast<OfxImageEffectHandle>(const_cast<void*>(handle));
+    if (std::strcmp(action, kOfxActionLoad) == 0)
+        return Load();
+    const bool known = std::strcmp(action, kOfxActionDescribe) == 0 ||
+                       std::strcmp(action, kOfxActionCreateInstance) == 0 ||
+                       std::strcmp(action, kOfxImageEffectActionDescribeInContext) == 0 ||
+                       std::strcmp(action, kOfxImageEffectActionRender) == 0 ||
+                       std::strcmp(action, kOfxActionInstanceChanged) == 0 ||
+                       std::strcmp(action, kOfxActionDestroyInstance) == 0;
+    if (known && !suites_ready()) {
+        log_format("Host suites missing for {0}", action);
+        return kOfxStatErrMissingHostFeature;
+    }
+    if (std::strcmp(action, kOfxActionDescribe) == 0)
+        return Describe(effect);
+    if (std::strcmp(action, kOfxActionCreateInstance) == 0)
+        return CreateInstance(effect);
+    if (std::strcmp(action, kOfxImageEffectActionDescribeInContext) == 0)
+        return DescribeInContext(effect);
+    if (std::strcmp(action, kOfxImageEffectActionRender) == 0)
+        return Render(effect, in_args);
+    if (std::strcmp(action, kOfxActionInstanceChanged) == 0)
+        return InstanceChanged(effect, in_args);
+    if (std::strcmp(action, kOfxActionDestroyInstance) == 0)
+        return DestroyInstance(effect);
+    return kOfxStatReplyDefault;
+}
+
+OfxStatus PluginMainEntry(const char* action, const void* handle, OfxPropertySetHandle in_args,
+                          OfxPropertySetHandle) noexcept
+{
+    try {
+        log_format("OFX action received: {0}", action ? action : "");
+        if (action == nullptr)
+            return kOfxStatReplyDefault;
+        return Dispatch(action, handle, in_args);
+    } catch (const std::bad_alloc&) {
+        log_line("OFX Plugin Memory error.");
+        return kOfxStatErrMemory;
+    } catch (const std::exception& e) {
+        log_format("OFX Plugin error: {0}", e.what());
+        return kOfxStatErrUnknown;
+    } catch (int code) {
+        log_format("OFX Plugin error code: {0}", code);
+        return code;
+    } catch (...) {
+        log_line("OFX Plugin error (unknown)");
+        return kOfxStatErrUnknown;
+    }
+}
+
+} // namespace
+
+} // namespace tonvane_ofx
+
+using namespace tonvane_ofx;
+
+TONVANE_OFX_EXPORT int OfxGetNumberOfPlugins()
+{
+    return 1;
+}
+
+TONVANE_OFX_EXPORT OfxPlugin* OfxGetPlugin(int nth)
+{
+    try {
+        if (!gDescribeComponent) {
+            gDescribeComponent = make_effect_component();
+            log_format("Wrapper version is {0}", 4);
+        }
+        if (plugin_identifier().empty())
+            plugin_identifier() = gDescribeComponent->get_com_identifier();
+        const qv1::version_info version = gDescribeComponent->get_version();
+        gPlugin.pluginIdentifier = plugin_identifier().c_str();
+        gPlugin.pluginVersionMajor = static_cast<unsigned>(version.major);
+        gPlugin.pluginVersionMinor = static_cast<unsigned>(version.minor);
+        log_format("Register plugin: {0}", plugin_identifier());
+    } catch (...) {
+        // Without its describe component the plug-in cannot offer itself.
+        log_line("OFX Plugin error: cannot make the describe component");
+        return nullptr;
+    }
+    return nth == 0 ? &gPlugin : nullptr;
+}
+
+TONVANE_OFX_EXPORT void* GetHostMainWindowHandle()
+{
+    try {
+        return host_main_window();
+    } catch (...) {
+        return nullptr;
+    }
+}

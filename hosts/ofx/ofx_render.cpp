@@ -1,0 +1,514 @@
+// The render action, its rows, and the parameter synchronisation in both
+// directions.
+
+#include "ofx_adapter.h"
+#include "ofx_editor_session.h"
+#include "ofx_host_interface.h"
+
+#include "platform/dispatch.h"
+#include "shared/cparameter_boolean_v1.h"
+#include "shared/cparameter_color_v1.h"
+#include "shared/cparameter_continuous_v1.h"
+#include "shared/cparameter_integral_v1.h"
+#include "shared/image.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#if defined(__SSE2__)
+#include <emmintrin.h>  // part of every x86-64 CPU: no flags needed
+#endif
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+namespace tonvane_ofx {
+
+namespace {
+
+// ---- host images -------------------------------------------------------------
+
+struct image_view {
+    int depth = 0;  // 8, 16 or 32 bits per channel; 0 unknown
+    OfxRectI bounds{0, 0, 0, 0};
+    unsigned char* data = nullptr;
+    std::ptrdiff_t row_bytes = 0;
+};
+
+int depth_code(const char* depth)
+{
+    if (depth == nullptr)
+        return 0;
+    if (std::strcmp(depth, kOfxBitDepthByte) == 0)
+        return 8;
+    if (std::strcmp(depth, kOfxBitDepthShort) == 0)
+        return 16;
+    if (std::strcmp(depth, kOfxBitDepthFloat) == 0)
+        return 32;
+    return 0;
+}
+
+image_view read_image(OfxPropertySetHandle image)
+{
+    const auto* ps = gHostSuites.property;
+    image_view view;
+    char* depth = nullptr;
+    if (ps->propGetString(image, kOfxImageEffectPropPixelDepth, 0, &depth) == kOfxStatOK)
+        view.depth = depth_code(depth);
+    int bounds[4] = {0, 0, 0, 0};
+    ps->propGetIntN(image, kOfxImagePropBounds, 4, bounds);
+    view.bounds = {bounds[0], bounds[1], bounds[2], bounds[3]};
+    void* data = nullptr;
+    ps->propGetPointer(image, kOfxImagePropData, 0, &data);
+    view.data = static_cast<unsigned char*>(data);
+
+    char* components = nullptr;
+    if (ps->propGetString(image, kOfxImageEffectPropComponents, 0, &components) == kOfxStatOK && components &&
+        std::strcmp(components, kOfxImageComponentRGBA) != 0) {
+        log_format("Unsupported image components: {0}", components);
+        throw NoImageEx{};
+    }
+    // Rows may be padded or run downwards; the host's row distance is the truth.
+    const std::ptrdiff_t width = std::max(0, view.bounds.x2 - view.bounds.x1);
+    const std::ptrdiff_t packed = width * (view.depth / 2);
+    int row_bytes = 0;
+    if (ps->propGetInt(image, kOfxImagePropRowBytes, 0, &row_bytes) == kOfxStatOK && row_bytes != 0)
+        view.row_bytes = row_bytes;
+    else
+        view.row_bytes = packed;
+    if (view.depth != 0 && std::abs(view.row_bytes) < packed) {
+        log_format("Bad image row bytes: {0}", row_bytes);
+        throw NoImageEx{};
+    }
+    return view;
+}
+
+// Releases a fetched image whichever way the render leaves.
+class held_image {
+public:
+    held_image() = default;
+    held_image(const held_image&) = delete;
+    held_image& operator=(const held_image&) = delete;
+    ~held_image() { release(); }
+    OfxPropertySetHandle* out() { return &handle; }
+    OfxPropertySetHandle get() const { return handle; }
+    void release()
+    {
+        if (handle)
+            gHostSuites.image_effect->clipReleaseImage(handle);
+        handle = nullptr;
+    }
+
+private:
+    OfxPropertySetHandle handle = nullptr;
+};
+
+// ---- pixels ------------------------------------------------------------------
+
+inline float load(std::uint8_t c) { return c * (1.f / 255.f); }
+inline float load(std::uint16_t c) { return c * (1.f / 65535.f); }
+// Clamped into 0..1; a NaN stays NaN for the transform to decide.
+inline float load(float c) { return c < 0.f ? 0.f : (c > 1.f ? 1.f : c); }
+
+// Integer channels are clamped: a value just over white must not wrap to black.
+template <class T, unsigned Full>
+inline T quantise(float v)
+{
+    if (!(v > 0.f))
+        return 0;
+    if (v >= 1.f)
+        return static_cast<T>(Full);
+    return static_cast<T>(v * static_cast<float>(Full) + 0.49999997f);
+}
+inline void store(float v, std::uint8_t& c) { c = quantise<std::uint8_t, 255>(v); }
+inline void store(float v, std::uint16_t& c) { c = quantise<std::uint16_t, 65535>(v); }
+inline void store(float v, float& c) { c = v; }
+
+// The host pixel (R, G, B, A) into the transform's colour (A, R, G, B). The
+// colour is written in one 16-byte store: the transform reads it with one
+// 16-byte load, which four separate float stores would stall.
+template <class S>
+inline void load_pixel(const S* in, qv1::argb_float& colour)
+{
+#if defined(__SSE2__)
+    _mm_storeu_ps(&colour.alpha, _mm_setr_ps(load(in[3]), load(in[0]), load(in[1]), load(in[2])));
+#else
+    colour = {load(in[3]), load(in[0]), load(in[1]), load(in[2])};
+#endif
+}
+
+#if defined(__SSE2__)
+inline void load_pixel(const float* in, qv1::argb_float& colour)
+{
+    const __m128 rgba = _mm_loadu_ps(in);
+    const __m128 argb = _mm_shuffle_ps(rgba, rgba, _MM_SHUFFLE(2, 1, 0, 3));
+    // max and min answer their second operand for a NaN, so a NaN stays NaN.
+    const __m128 clamped = _mm_min_ps(_mm_set1_ps(1.f), _mm_max_ps(_mm_setzero_ps(), argb));
+    _mm_storeu_ps(&colour.alpha, clamped);
+}
+#endif
+
+template <class D>
+inline void store_pixel(const qv1::argb_float& colour, D* out)
+{
+    store(colour.red, out[0]);
+    store(colour.green, out[1]);
+    store(colour.blue, out[2]);
+    store(colour.alpha, out[3]);
+}
+
+#if defined(__SSE2__)
+inline void store_pixel(const qv1::argb_float& colour, float* out)
+{
+    const __m128 argb = _mm_loadu_ps(&colour.alpha);
+    _mm_storeu_ps(out, _mm_shuffle_ps(argb, argb, _MM_SHUFFLE(0, 3, 2, 1)));
+}
+#endif
+
+struct row_job {
+    qv1::icomponent_v1* component;
+    OfxRectI window;
+    image_view source;
+    image_view output;
+};
+
+template <class S, class D>
+void render_row(const row_job& job, int y)
+{
+    const image_view& s = job.source;
+    const image_view& d = job.output;
+    if (y < s.bounds.y1 || y >= s.bounds.y2 || y < d.bounds.y1 || y >= d.bounds.y2)
+        return;
+    const int x1 = std::max({job.window.x1, s.bounds.x1, d.bounds.x1});
+    const int x2 = std::min({job.window.x2, s.bounds.x2, d.bounds.x2});
+    if (x1 >= x2)
+        return;
+    const S* in = reinterpret_cast<const S*>(s.data + static_cast<std::ptrdiff_t>(y - s.bounds.y1) * s.row_bytes) +
+                  static_cast<std::ptrdiff_t>(x1 - s.bounds.x1) * 4;
+    D* out = reinterpret_cast<D*>(d.data + static_cast<std::ptrdiff_t>(y - d.bounds.y1) * d.row_bytes) +
+             static_cast<std::ptrdiff_t>(x1 - d.bounds.x1) * 4;
+    qv1::icomponent_v1& component = *job.component;
+    for (int x = x1; x < x2; ++x, in += 4, out += 4) {
+        qv1::argb_float pin;
+        load_pixel(in, pin);
+        qv1::argb_float pout;
+        component.process_pixel(x, y, pin, pout);
+        store_pixel(pout, out);
+    }
+}
+
+using row_function = void (*)(const row_job&, int);
+
+template <class S>
+row_function pick_output(int depth)
+{
+    switch (depth) {
+    case 8: return render_row<S, std::uint8_t>;
+    case 16: return render_row<S, std::uint16_t>;
+    case 32: return render_row<S, float>;
+    default: return nullptr;
+    }
+}
+
+row_function pick_row_function(int source_depth, int output_depth)
+{
+    switch (source_depth) {
+    case 8: return pick_output<std::uint8_t>(output_depth);
+    case 16: return pick_output<std::uint16_t>(output_depth);
+    case 32: return pick_output<float>(output_depth);
+    default: return nullptr;
+    }
+}
+
+void RenderRows(const row_job& job, row_function row, int height)
+{
+    if (job.source.data == nullptr || job.output.data == nullptr)
+        return;  // nothing can be read or written: the output stays untouched
+    std::atomic<bool> failed{false};
+    // Nothing may be thrown across dispatch_apply: a failed row is reported after it.
+    dispatch_apply(static_cast<size_t>(height), dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0),
+                   [&](size_t r) {
+                       try {
+                           row(job, job.window.y1 + static_cast<int>(r));
+                       } catch (...) {
+                           failed.store(true);
+                       }
+                   });
+    if (failed.load())
+        throw std::runtime_error("a render row failed");
+}
+
+// ---- the editor request ------------------------------------------------------
+
+// A packed float copy of a 16-bit host image, rows bottom first.
+std::vector<float> widen_to_float(const image_view& image)
+{
+    const int width = std::max(0, image.bounds.x2 - image.bounds.x1);
+    const int height = std::max(0, image.bounds.y2 - image.bounds.y1);
+    std::vector<float> pixels(static_cast<size_t>(width) * height * 4);
+    if (image.data == nullptr)
+        return {};
+    for (int r = 0; r < height; ++r) {
+        const auto* in = reinterpret_cast<const std::uint16_t*>(image.data + static_cast<std::ptrdiff_t>(r) * image.row_bytes);
+        float* out = &pixels[static_cast<size_t>(r) * width * 4];
+        for (int i = 0; i < width * 4; ++i)
+            out[i] = load(in[i]);
+    }
+    return pixels;
+}
+
+void EditorRequest(OfxImageEffectHandle instance, const std::shared_ptr<qv1::icomponent_v1>& component,
+                   OfxPropertySetHandle source_image, double time)
+{
+    std::shared_ptr<qv1::ihost_v1> host = component ? component->get_host() : nullptr;
+    if (host) {
+        image_view source;
+        try {
+            source = read_image(source_image);
+        } catch (const NoImageEx&) {
+            source.depth = 0;  // not an image the editor can show
+        }
+        editor_frame frame;
+        frame.data = source.data;
+        frame.bounds = source.bounds;
+        frame.row_bytes = source.row_bytes;
+        std::vector<float> widened;  // lives until the session is over
+        switch (source.depth) {
+        case 8: frame.format = qv1::image_format_rgba8; break;
+        case 16:
+            // OpenFX shorts run to 65535, the framework's 16-bit formats to
+            // 32767: the editor gets float, so no reader has to know.
+            widened = widen_to_float(source);
+            frame.data = widened.data();
+            frame.row_bytes = static_cast<std::ptrdiff_t>(source.bounds.x2 - source.bounds.x1) * 16;
+            frame.format = qv1::image_format_rgba_float;
+            break;
+        case 32: frame.format = qv1::image_format_rgba_float; break;
+        default: break;
+        }
+        if (frame.format < 0 || frame.data == nullptr) {
+            log_line("Unsupported source image type!");
+        } else {
+            // On the main thread, or in a host without a main loop of ours, the
+            // platform runs the block inline instead of waiting for itself.
+            dispatch_sync(dispatch_get_main_queue(), [&] {
+                try {
+                    RunGUILoop(component, host, frame);
+                } catch (const std::exception& e) {
+                    log_format("Exception in RunGUILoop: {0}", e.what());
+                } catch (...) {
+                    log_line("Exception in RunGUILoop");
+                }
+            });
+        }
+    }
+    SetDirtyParamsToHost(instance, component, time);
+    StoreStateInHost(instance, component);
+}
+
+} // namespace
+
+// ---- parameter synchronisation -------------------------------------------------
+
+void SetAllParamsToComponent(OfxImageEffectHandle instance, const std::shared_ptr<qv1::icomponent_v1>& component,
+                             double time)
+{
+    const auto* pm = gHostSuites.parameter;
+    OfxParamSetHandle params = nullptr;
+    if (gHostSuites.image_effect->getParamSet(instance, &params) != kOfxStatOK || !params)
+        return;
+    const bool now = std::isnan(time);
+    const int count = component->get_parameter_count();
+    for (int i = 0; i < count; ++i) {
+        auto parameter = component->get_parameter(i);
+        if (!parameter)
+            continue;
+        OfxParamHandle handle = nullptr;
+        if (pm->paramGetHandle(params, parameter->get_name().c_str(), &handle, nullptr) != kOfxStatOK || !handle)
+            continue;
+        // Out-arguments start at the component's value: a host that answers
+        // without writing them changes nothing.
+        switch (parameter->get_type()) {
+        case qv1::param_type_continuous: {
+            auto p = std::dynamic_pointer_cast<qv1::cparameter_continuous_v1>(parameter);
+            if (!p)
+                break;
+            double v = p->get_value();
+            if ((now ? pm->paramGetValue(handle, &v) : pm->paramGetValueAtTime(handle, time, &v)) == kOfxStatOK)
+                p->set_value(static_cast<float>(v), true);
+            break;
+        }
+        case qv1::param_type_integral: {
+            auto p = std::dynamic_pointer_cast<qv1::cparameter_integral_v1>(parameter);
+            if (!p)
+                break;
+            int v = p->get_value();
+            if ((now ? pm->paramGetValue(handle, &v) : pm->paramGetValueAtTime(handle, time, &v)) == kOfxStatOK)
+                p->set_value(v, true);
+            break;
+        }
+        case qv1::param_type_boolean: {
+            auto p = std::dynamic_pointer_cast<qv1::cparameter_boolean_v1>(parameter);
+            if (!p)
+                break;
+            int v = p->get_value() ? 1 : 0;
+            if ((now ? pm->paramGetValue(handle, &v) : pm->paramGetValueAtTime(handle, time, &v)) == kOfxStatOK)
+                p->set_value(v != 0, true);
+            break;
+        }
+        case qv1::param_type_color: {
+            auto p = std::dynamic_pointer_cast<qv1::cparameter_color_v1>(parameter);
+            if (!p)
+                break;
+            const qv1::param_argb c = p->get_value();
+            double r = c.red, g = c.green, b = c.blue, a = c.alpha;
+            if ((now ? pm->paramGetValue(handle, &r, &g, &b, &a)
+                     : pm->paramGetValueAtTime(handle, time, &r, &g, &b, &a)) == kOfxStatOK)
+                p->set_value(qv1::param_argb{static_cast<float>(a), static_cast<float>(r), static_cast<float>(g),
+                                             static_cast<float>(b)},
+                             true);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    SetDirtyParamsToHost(instance, component, NAN);
+}
+
+void SetDirtyParamsToHost(OfxImageEffectHandle instance, const std::shared_ptr<qv1::icomponent_v1>& component,
+                          double time)
+{
+    const auto* pm = gHostSuites.parameter;
+    OfxParamSetHandle params = nullptr;
+    if (gHostSuites.image_effect->getParamSet(instance, &params) != kOfxStatOK || !params)
+        return;
+    auto host = std::dynamic_pointer_cast<qv1::ofx_host_interface>(component->get_host());
+    if (!host)
+        return;
+    for (std::int32_t index = host->pop_dirty_param(); index != -1; index = host->pop_dirty_param()) {
+        auto parameter = component->get_parameter(index);
+        if (!parameter)
+            continue;
+        OfxParamHandle handle = nullptr;
+        if (pm->paramGetHandle(params, parameter->get_name().c_str(), &handle, nullptr) != kOfxStatOK || !handle)
+            continue;
+        unsigned keys = 0;
+        if (pm->paramGetNumKeys(handle, &keys) != kOfxStatOK)
+            keys = 0;
+        const bool at_time = !std::isnan(time) && keys != 0;
+        if (at_time)
+            log_line("Setting keypoint, because parameter has keypoints activated!");
+        const qv1::param_value v = parameter->get_param_value();
+        switch (parameter->get_type()) {
+        case qv1::param_type_continuous: {
+            const double d = v.value.f;
+            at_time ? pm->paramSetValueAtTime(handle, time, d) : pm->paramSetValue(handle, d);
+            break;
+        }
+        case qv1::param_type_integral: {
+            const int n = v.value.i;
+            at_time ? pm->paramSetValueAtTime(handle, time, n) : pm->paramSetValue(handle, n);
+            break;
+        }
+        case qv1::param_type_boolean: {
+            const int n = v.value.b ? 1 : 0;
+            at_time ? pm->paramSetValueAtTime(handle, time, n) : pm->paramSetValue(handle, n);
+            break;
+        }
+        case qv1::param_type_color: {
+            const qv1::param_argb& c = v.value.argb;
+            const double r = c.red, g = c.green, b = c.blue, a = c.alpha;
+            at_time ? pm->paramSetValueAtTime(handle, time, r, g, b, a) : pm->paramSetValue(handle, r, g, b, a);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+// ---- render --------------------------------------------------------------------
+
+OfxStatus Render(OfxImageEffectHandle instance, OfxPropertySetHandle in_args)
+{
+    const auto* ie = gHostSuites.image_effect;
+    const auto* ps = gHostSuites.property;
+    instance_entry entry;
+    std::uint64_t token = 0;
+    const void* record = instance_record_address(instance);
+    if (record == nullptr)
+        return kOfxStatFailed;
+    if (!gInstances.find(record, entry, token)) {
+        // An address we never gave out, or one whose instance is gone: not read.
+        log_format("Component not found! Token was {0}", token);
+        return kOfxStatFailed;
+    }
+    if (!entry.component)
+        return kOfxStatFailed;
+    const std::shared_ptr<qv1::icomponent_v1>& component = entry.component;
+    std::lock_guard render_lock(entry.data->render_mutex);
+
+    double time = 0;
+    ps->propGetDouble(in_args, kOfxPropTime, 0, &time);
+    int window[4] = {0, 0, 0, 0};
+    ps->propGetIntN(in_args, kOfxImageEffectPropRenderWindow, 4, window);
+    SetAllParamsToComponent(instance, component, time);
+
+    held_image output_image;
+    held_image source_image;
+    try {
+        OfxImageClipHandle output_clip = nullptr;
+        OfxImageClipHandle source_clip = nullptr;
+        if (ie->clipGetHandle(instance, kOfxImageEffectOutputClipName, &output_clip, nullptr) != kOfxStatOK ||
+            ie->clipGetHandle(instance, kOfxImageEffectSimpleSourceClipName, &source_clip, nullptr) != kOfxStatOK)
+            throw NoImageEx{};
+        if (ie->clipGetImage(output_clip, time, nullptr, output_image.out()) != kOfxStatOK || !output_image.get())
+            throw NoImageEx{};
+        if (ie->clipGetImage(source_clip, time, nullptr, source_image.out()) != kOfxStatOK || !source_image.get())
+            throw NoImageEx{};
+
+        if (entry.data->open_gui_requested.exchange(false))
+            EditorRequest(instance, component, source_image.get(), time);
+
+        const OfxRectI win{window[0], window[1], window[2], window[3]};
+        const int width = win.x2 - win.x1;
+        const int height = win.y2 - win.y1;
+        if (width <= 0 || height <= 0)
+            throw NoImageEx{};
+        const row_job job{component.get(), win, read_image(source_image.get()), read_image(output_image.get())};
+        const row_function row = pick_row_function(job.source.depth, job.output.depth);
+        if (row == nullptr) {
+            // Half floats and unknown depths: nothing to render them with.
+            log_line("Unsupported image depth.");
+            throw NoImageEx{};
+        }
+
+        log_line("Notify event_render_setup");
+        component->notify(qv1::event{qv1::event_render_setup, qv1::invalid_id});
+        const std::uint32_t code = 1u | ((static_cast<std::uint32_t>(width) % 32768u) << 1) |
+                                   (static_cast<std::uint32_t>(height) << 16);
+        log_format("OFX Render {0} {1} {2} ", width, height, code);
+        RenderRows(job, row, height);
+        log_line("Notify event_render");
+        component->notify(qv1::event{qv1::event_render, qv1::invalid_id});
+        log_line("Notify event_render_setdown");
+        component->notify(qv1::event{qv1::event_render_setdown, qv1::invalid_id});
+        source_image.release();
+        output_image.release();
+        return kOfxStatOK;
+    } catch (const NoImageEx&) {
+        return ie->abort(instance) != 0 ? kOfxStatOK : kOfxStatFailed;
+    } catch (const std::bad_alloc& e) {
+        log_format("Exception: {0}", e.what());
+        return kOfxStatErrMemory;
+    } catch (const std::exception& e) {
+        // The frame is not whole: the host must not take it for a rendered one.
+        log_format("Exception: {0}", e.what());
+        return kOfxStatFailed;
+    }
+}
+
+} // namespace tonvane_ofx

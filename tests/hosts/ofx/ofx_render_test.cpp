@@ -1,0 +1,584 @@
+// Rendering through the adapter: image layouts and depths, windows and bounds,
+// the state parameter, write-backs, failures, and instances on threads.
+
+#include "plugin_session.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <cmath>
+#include <map>
+#include <regex>
+#include <set>
+#include <thread>
+
+namespace {
+
+using namespace ofxtest;
+
+const std::string standin_bundle = STANDIN_BUNDLE;
+const std::string tonvane_bundle = TONVANE_BUNDLE;
+
+template <class... Args>
+std::string fmt_line(const char* format, Args... args)
+{
+    std::string text = format;
+    const std::string values[] = {std::to_string(args)...};
+    for (size_t i = 0; i < sizeof...(Args); ++i) {
+        const std::string key = "{" + std::to_string(i) + "}";
+        text.replace(text.find(key), key.size(), values[i]);
+    }
+    return text;
+}
+
+const float sentinel[4] = {0.125f, 0.25f, 0.375f, 0.5f};
+
+// What the stand-in makes of a host pixel at gain g, read back at the output depth.
+void expected_pixel(const float in[4], float gain, const std::string& out_depth, float out[4])
+{
+    for (int c = 0; c < 4; ++c) {
+        float v = std::isnan(in[c]) ? in[c] : std::clamp(in[c], 0.f, 1.f);
+        if (c < 3)
+            v *= gain;
+        out[c] = out_depth == kOfxBitDepthFloat ? v : std::clamp(v, 0.f, 1.f);
+    }
+}
+
+float tolerance(const std::string& depth)
+{
+    if (depth == kOfxBitDepthByte)
+        return 0.51f / 255;
+    if (depth == kOfxBitDepthShort)
+        return 0.51f / 65535;
+    return 1e-6f;
+}
+
+struct layout_case {
+    const char* name;
+    const char* depth;
+    int padding;
+    bool top_down;
+    OfxRectI source;  // bounds of the source image
+    OfxRectI output;  // bounds of the output image
+    OfxRectI window;
+    friend void PrintTo(const layout_case& c, std::ostream* os) { *os << c.name; }
+};
+
+class OfxRenderLayouts : public ::testing::TestWithParam<layout_case> {};
+
+// Every output pixel inside the window and both bounds is the effect of its
+// source pixel; every other pixel keeps what was there.
+TEST_P(OfxRenderLayouts, RendersEachPixelOnceWhereSourceAndOutputExist)
+{
+    const layout_case& c = GetParam();
+    session s(standin_bundle);
+    auto inst = s.create({{"Gain", {2.0}}});
+    const image_layout layout{c.depth, c.padding, c.top_down};
+    host_image src(c.source, layout);
+    const rgba_image frame = test_frame(c.source.x2 - c.source.x1, c.source.y2 - c.source.y1);
+    for (int y = c.source.y1; y < c.source.y2; ++y)
+        for (int x = c.source.x1; x < c.source.x2; ++x)
+            src.set(x, y, frame.at(x - c.source.x1, y - c.source.y1));
+    host_image dst(c.output, layout);
+    dst.fill(sentinel);
+    attach(*inst, src, dst);
+    ASSERT_EQ(s.h.render(*inst, 0, c.window), kOfxStatOK);
+    EXPECT_EQ(inst->images_out.load(), 0);
+    for (int y = c.output.y1; y < c.output.y2; ++y)
+        for (int x = c.output.x1; x < c.output.x2; ++x) {
+            const bool inside = x >= c.window.x1 && x < c.window.x2 && y >= c.window.y1 && y < c.window.y2 &&
+                                src.contains(x, y);
+            float want[4], got[4], in[4];
+            if (inside) {
+                src.get(x, y, in);
+                expected_pixel(in, 2.f, c.depth, want);
+            } else {
+                host_image ref(OfxRectI{0, 0, 1, 1}, layout);
+                ref.fill(sentinel);
+                ref.get(0, 0, want);
+            }
+            dst.get(x, y, got);
+            for (int ch = 0; ch < 4; ++ch)
+                ASSERT_NEAR(got[ch], want[ch], tolerance(c.depth)) << x << "," << y << " channel " << ch;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , OfxRenderLayouts,
+    ::testing::Values(
+        layout_case{"float_packed", kOfxBitDepthFloat, 0, false, {0, 0, 16, 9}, {0, 0, 16, 9}, {0, 0, 16, 9}},
+        layout_case{"float_padded", kOfxBitDepthFloat, 40, false, {0, 0, 16, 9}, {0, 0, 16, 9}, {0, 0, 16, 9}},
+        layout_case{"float_top_down", kOfxBitDepthFloat, 0, true, {0, 0, 16, 9}, {0, 0, 16, 9}, {0, 0, 16, 9}},
+        layout_case{"float_padded_top_down", kOfxBitDepthFloat, 12, true, {-4, 3, 12, 12}, {-4, 3, 12, 12},
+                    {-4, 3, 12, 12}},
+        layout_case{"byte_padded_top_down", kOfxBitDepthByte, 3, true, {0, 0, 13, 7}, {0, 0, 13, 7},
+                    {0, 0, 13, 7}},
+        layout_case{"short_padded", kOfxBitDepthShort, 6, false, {0, 0, 13, 7}, {0, 0, 13, 7}, {0, 0, 13, 7}},
+        // The window reaches past the output bounds and past the source.
+        layout_case{"window_wider_than_bounds", kOfxBitDepthFloat, 0, false, {2, 1, 10, 6}, {0, 0, 12, 8},
+                    {-3, -2, 15, 11}},
+        layout_case{"bounds_smaller_than_window_top_down", kOfxBitDepthFloat, 8, true, {1, 1, 7, 5},
+                    {3, 0, 9, 6}, {0, 0, 10, 8}},
+        layout_case{"window_inside_bounds", kOfxBitDepthFloat, 0, true, {0, 0, 16, 16}, {0, 0, 16, 16},
+                    {5, 6, 9, 11}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OfxRender, FloatPixelsAreClampedBeforeTheEffectAndNaNPassesAsNaN)
+{
+    session s(standin_bundle);
+    auto inst = s.create();
+    rgba_image frame;
+    frame.width = 2;
+    frame.height = 1;
+    frame.pixels = {-0.2f, 0.5f, 1.7f, 1.f, NAN, 0.25f, 0.f, 2.f};
+    host_image src = host_image::from_rgba(frame, {});
+    host_image dst(src.bounds(), {});
+    attach(*inst, src, dst);
+    ASSERT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatOK);
+    float p[4];
+    dst.get(0, 0, p);
+    EXPECT_EQ(p[0], 0.f);
+    EXPECT_EQ(p[1], 0.5f);
+    EXPECT_EQ(p[2], 1.f);
+    EXPECT_EQ(p[3], 1.f);
+    dst.get(1, 0, p);
+    EXPECT_TRUE(std::isnan(p[0]));
+    EXPECT_EQ(p[3], 1.f);
+}
+
+TEST(OfxRender, IntegerOutputIsRoundedAndClampedNotWrapped)
+{
+    session s(standin_bundle);
+    auto inst = s.create({{"Gain", {1.5}}});
+    rgba_image frame;
+    frame.width = 3;
+    frame.height = 1;
+    frame.pixels = {1.f, 0.8f, 0.f, 1.f, 0.5f / 1.5f, 0.f, 0.f, 0.f, 0.2f, 0.2f, 0.2f, 0.5f};
+    for (const char* depth : {kOfxBitDepthByte, kOfxBitDepthShort}) {
+        SCOPED_TRACE(depth);
+        host_image src = host_image::from_rgba(frame, {kOfxBitDepthFloat});
+        host_image dst(src.bounds(), {depth});
+        attach(*inst, src, dst);
+        ASSERT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatOK);
+        const unsigned full = std::string(depth) == kOfxBitDepthByte ? 255 : 65535;
+        const auto channel = [&](int x, int c) -> unsigned {
+            const unsigned char* p = dst.pixel(x, 0);
+            if (full == 255)
+                return p[c];
+            unsigned short v;
+            std::memcpy(&v, p + 2 * c, 2);
+            return v;
+        };
+        EXPECT_EQ(channel(0, 0), full);  // 1.5 does not wrap to black
+        EXPECT_EQ(channel(0, 1), full);  // 1.2
+        EXPECT_EQ(channel(0, 3), full);
+        EXPECT_EQ(channel(1, 0), (full + 1) / 2);  // 0.5 rounds up
+        EXPECT_EQ(channel(1, 3), 0u);
+        EXPECT_EQ(channel(2, 3), (full + 1) / 2);
+    }
+}
+
+// ---- state parameter ------------------------------------------------------------
+
+// Renders one pixel of 0.5 grey and answers the stand-in's gain.
+float rendered_gain(session& s, effect& inst)
+{
+    rgba_image frame;
+    frame.width = 1;
+    frame.height = 1;
+    frame.pixels = {0.25f, 0.25f, 0.25f, 1.f};
+    host_image src = host_image::from_rgba(frame, {});
+    host_image dst(src.bounds(), {});
+    attach(inst, src, dst);
+    EXPECT_EQ(s.h.render(inst, 0, src.bounds()), kOfxStatOK);
+    float p[4];
+    dst.get(0, 0, p);
+    return p[0] / 0.25f;
+}
+
+// An instance of a project saved before the host knew "Gain".
+std::unique_ptr<effect> create_without_gain(session& s, const std::string* state)
+{
+    auto inst = s.h.make_instance();
+    auto& params = inst->params;
+    params.erase(std::remove_if(params.begin(), params.end(), [](const auto& p) { return p->name == "Gain"; }),
+                 params.end());
+    if (state)
+        inst->find_param("binaryStateParam")->text = *state;
+    EXPECT_EQ(s.h.create_instance(*inst), kOfxStatOK);
+    return inst;
+}
+
+// The state an "Open GUI" round trip writes to "binaryStateParam".
+std::string state_written_after_open_gui(session& s, effect& inst)
+{
+    EXPECT_EQ(s.h.instance_changed(inst, "Open GUI"), kOfxStatOK);
+    inst.clear_writes();
+    rendered_gain(s, inst);
+    for (const param_write& w : inst.writes())
+        if (w.name == "binaryStateParam")
+            return w.text;
+    return {};
+}
+
+TEST(OfxState, OpenGuiWritesTheStateBackAndAnInstanceRestoresIt)
+{
+    session s(standin_bundle);
+    auto first = s.create({{"Gain", {3.0}}, {"Steps", {7}}});
+    clear_log();
+    const std::string state = state_written_after_open_gui(s, *first);
+    EXPECT_EQ(log_count("Editor frame 6 0 0 1 1 16"), 1u);
+    ASSERT_FALSE(state.empty());
+    EXPECT_EQ(state.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+              std::string::npos);
+    EXPECT_EQ(state.size() % 4, 0u);
+    EXPECT_EQ(first->find_param("binaryStateParam")->text, state);
+    // Without a new request the next render writes nothing.
+    first->clear_writes();
+    rendered_gain(s, *first);
+    EXPECT_TRUE(first->writes().empty());
+
+    // The host's values win over the stored ones...
+    auto second = s.create({}, &state);
+    EXPECT_FLOAT_EQ(rendered_gain(s, *second), 1.f);
+    // ...and where the host has no value, the stored one stays.
+    auto third = create_without_gain(s, &state);
+    EXPECT_FLOAT_EQ(rendered_gain(s, *third), 2.5f);  // as the editor left it
+}
+
+TEST(OfxState, TextsThatAreNotCleanBase64AreIgnored)
+{
+    session source(standin_bundle);
+    auto first = source.create({{"Gain", {4.0}}});
+    const std::string state = state_written_after_open_gui(source, *first);
+    ASSERT_FALSE(state.empty());
+    session& s = source;
+    {
+        auto good = create_without_gain(s, &state);
+        ASSERT_FLOAT_EQ(rendered_gain(s, *good), 2.5f);
+    }
+    const std::string broken[] = {
+        "QUJ",                                                    // shorter than a quantum
+        state.substr(0, 40) + "\n" + state.substr(40),             // a line break
+        state.substr(0, 40) + "*" + state.substr(41),              // outside the alphabet
+        state.substr(0, 40) + "-" + state.substr(41),              // the URL-safe alphabet
+        "",                                                       // no stored state
+        std::string("AAAA"),                                      // decodes to a blob that is refused
+    };
+    for (const std::string& text : broken) {
+        SCOPED_TRACE(text.substr(0, 48));
+        auto inst = create_without_gain(s, &text);
+        EXPECT_FLOAT_EQ(rendered_gain(s, *inst), 1.f);
+        EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
+    }
+}
+
+TEST(OfxState, ChangesMadeInsideThePluginAreWrittenBackAsPlainValues)
+{
+    session s(standin_bundle);
+    // Taking the host's "Tint" makes the plug-in change "Steps" itself.
+    auto inst = s.create({{"Tint", {0.9, 0.5, 0.5, 1.0}}});
+    auto writes = inst->writes();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].name, "Steps");
+    EXPECT_TRUE(std::isnan(writes[0].time));
+    EXPECT_EQ(writes[0].values, std::vector<double>{5.0});
+    EXPECT_EQ(inst->find_param("Steps")->value, std::vector<double>{5.0});
+    // A host parameter with keys still gets a plain value outside the editor's write-back.
+    inst->find_param("Steps")->keys = {{0.0, {5.0}}, {10.0, {5.0}}};
+    inst->clear_writes();
+    rendered_gain(s, *inst);
+    writes = inst->writes();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_TRUE(std::isnan(writes[0].time));
+    EXPECT_EQ(log_count("Setting keypoint, because parameter has keypoints activated!"), 0u);
+}
+
+struct editor_case {
+    const char* name;
+    const char* depth;
+    bool top_down;
+    int format;  // of the frame the editor gets; 0: no editor
+    friend void PrintTo(const editor_case& c, std::ostream* os) { *os << c.name; }
+};
+
+class OfxEditorRequest : public ::testing::TestWithParam<editor_case> {};
+
+// After "Open GUI" the next render hands the editor its source frame, then
+// writes what the editor changed back (as keys where the host has keys) with
+// the state, and renders with the editor's values.
+TEST_P(OfxEditorRequest, EditorChangesGoBackToTheHost)
+{
+    const editor_case& c = GetParam();
+    session s(standin_bundle);
+    auto inst = s.create();
+    inst->find_param("Gain")->keys = {{0.0, {1.0}}, {10.0, {1.0}}};
+    rgba_image frame;
+    frame.width = 3;
+    frame.height = 2;
+    frame.pixels.assign(3 * 2 * 4, 0.2f);
+    frame.at(0, 1)[0] = 0.4f;  // bottom left (file rows run top first)
+    frame.at(2, 0)[0] = 0.6f;  // top right
+    const image_layout layout{c.depth, 8, c.top_down};
+    host_image src = host_image::from_rgba(frame, layout, 1, 2);
+    host_image dst(src.bounds(), {});
+    attach(*inst, src, dst);
+    ASSERT_EQ(s.h.instance_changed(*inst, "Open GUI"), kOfxStatOK);
+    inst->clear_writes();
+    clear_log();
+    const OfxStatus status = s.h.render(*inst, 4.0, src.bounds());
+    if (c.format) {
+        EXPECT_EQ(status, kOfxStatOK);
+        // 16-bit frames reach the editor as packed float.
+        const std::ptrdiff_t row_bytes = c.depth == std::string(kOfxBitDepthShort) ? 3 * 16 : src.row_bytes();
+        EXPECT_EQ(log_count(fmt_line("Editor frame {0} 1 2 4 4 {1}", c.format, row_bytes)), 1u);
+        EXPECT_EQ(log_count("Editor pixels 0.400 0.600"), 1u);
+    } else {
+        EXPECT_EQ(status, kOfxStatFailed);  // nothing renders half floats
+        EXPECT_EQ(log_count("Unsupported source image type!"), 1u);
+        return;
+    }
+    EXPECT_EQ(log_count("Setting keypoint, because parameter has keypoints activated!"), 1u);
+    std::map<std::string, param_write> written;
+    for (const param_write& w : inst->writes())
+        written[w.name] = w;
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written["Gain"].time, 4.0);  // a key at the render's time
+    EXPECT_EQ(written["Gain"].values, std::vector<double>{2.5});
+    EXPECT_TRUE(std::isnan(written["Steps"].time));
+    EXPECT_EQ(written["Steps"].values, std::vector<double>{8});
+    EXPECT_FALSE(written["binaryStateParam"].text.empty());
+    float p[4];
+    dst.get(2, 2, p);
+    EXPECT_NEAR(p[0], 0.2f * 2.5f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OfxEditorRequest,
+                         ::testing::Values(editor_case{"float", kOfxBitDepthFloat, false, 6},
+                                           editor_case{"short_top_down", kOfxBitDepthShort, true, 6},
+                                           editor_case{"byte", kOfxBitDepthByte, false, 4},
+                                           editor_case{"half", kOfxBitDepthHalf, false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- failures -------------------------------------------------------------------
+
+TEST(OfxFailures, ThrownValuesBecomeStatusesAndReleaseTheImages)
+{
+    struct failure_case {
+        double mode;
+        OfxStatus status;
+        const char* line;
+    };
+    for (const failure_case& c : {failure_case{7, 7, "OFX Plugin error code: 7"},
+                                  failure_case{8, kOfxStatFailed, "Exception: stand-in failure"}}) {
+        SCOPED_TRACE(c.line);
+        session s(standin_bundle);
+        auto inst = s.create({{"Hi-Color", {c.mode}}});
+        host_image src = host_image::from_rgba(test_frame(4, 4), {});
+        host_image dst(src.bounds(), {});
+        attach(*inst, src, dst);
+        clear_log();
+        EXPECT_EQ(s.h.render(*inst, 0, src.bounds()), c.status);
+        EXPECT_EQ(log_count(c.line), 1u);
+        EXPECT_EQ(inst->images_out.load(), 0);
+        EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
+    }
+}
+
+TEST(OfxFailures, MissingImagesAndEmptyWindowsAnswerByTheHostsAbort)
+{
+    session s(standin_bundle);
+    auto inst = s.create();
+    host_image src = host_image::from_rgba(test_frame(4, 4), {});
+    host_image dst(src.bounds(), {});
+    inst->find_clip("Output")->image = &dst;
+    struct case_ {
+        bool source;
+        OfxRectI window;
+        int abort;
+        OfxStatus status;
+    };
+    for (const case_& c : {case_{false, {0, 0, 4, 4}, 0, kOfxStatFailed}, case_{false, {0, 0, 4, 4}, 1, kOfxStatOK},
+                           case_{true, {2, 0, 2, 4}, 0, kOfxStatFailed}, case_{true, {0, 3, 4, 1}, 1, kOfxStatOK}}) {
+        inst->find_clip("Source")->image = c.source ? &src : nullptr;
+        inst->abort_answer = c.abort;
+        clear_log();
+        EXPECT_EQ(s.h.render(*inst, 0, c.window), c.status);
+        EXPECT_EQ(log_count("Notify event_render_setup"), 0u);
+        EXPECT_EQ(inst->images_out.load(), 0);
+    }
+}
+
+TEST(OfxFailures, ImagesThePluginCannotReadAreRefused)
+{
+    session s(standin_bundle);
+    auto inst = s.create();
+    host_image src = host_image::from_rgba(test_frame(4, 4), {});
+    host_image dst(src.bounds(), {});
+    attach(*inst, src, dst);
+    struct case_ {
+        int row_bytes;
+        const char* components;
+        const char* line;
+    };
+    // Fewer row bytes than a row needs would have us read other rows' memory.
+    for (const case_& c : {case_{32, kOfxImageComponentRGBA, "Bad image row bytes: 32"},
+                           case_{-60, kOfxImageComponentRGBA, "Bad image row bytes: -60"},
+                           case_{0, kOfxImageComponentRGB, "Unsupported image components: OfxImageComponentRGB"}}) {
+        SCOPED_TRACE(c.line);
+        dst.fill(sentinel);
+        clip& source = *inst->find_clip("Source");
+        source.row_bytes_override = c.row_bytes;
+        source.components = c.components;
+        clear_log();
+        EXPECT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatFailed);
+        EXPECT_EQ(log_count(c.line), 1u);
+        EXPECT_EQ(log_count("Notify event_render_setup"), 0u);
+        float p[4];
+        dst.get(2, 2, p);
+        EXPECT_EQ(p[0], sentinel[0]);
+        EXPECT_EQ(inst->images_out.load(), 0);
+    }
+    // No row bytes at all: rows are taken as packed.
+    clip& source = *inst->find_clip("Source");
+    source.row_bytes_override = 0;
+    source.components = kOfxImageComponentRGBA;
+    source.omit_row_bytes = true;
+    clear_log();
+    EXPECT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatOK);
+    EXPECT_EQ(log_count("OFX Render 4 4 262153 "), 1u);
+    EXPECT_EQ(dst.to_rgba().pixels, src.to_rgba().pixels);
+}
+
+TEST(OfxFailures, InstanceChangedAnswersTheStatusOfReadingTheName)
+{
+    session s(standin_bundle);
+    auto inst = s.create();
+    property_set args;
+    args.set_string(kOfxPropName, "Open GUI");
+    property_set empty;
+    clear_log();
+    EXPECT_EQ(s.h.call(kOfxActionInstanceChanged, inst->handle(), &empty, nullptr), kOfxStatErrUnknown);
+    EXPECT_EQ(s.h.call(kOfxActionInstanceChanged, inst->handle(), &args, nullptr), kOfxStatOK);
+    EXPECT_EQ(log_count("Open GUI requested!"), 1u);
+    EXPECT_EQ(s.h.instance_changed(*inst, "Gain"), kOfxStatOK);
+    EXPECT_EQ(s.h.instance_changed(*inst, "Hi-Color"), kOfxStatOK);
+    EXPECT_EQ(log_count("Open GUI requested!"), 1u);
+}
+
+TEST(OfxFailures, AnIntThrownByTheHostComesBackAsItsStatus)
+{
+    host_options o;
+    o.throw_from_param_get_handle = 7;
+    session s(tonvane_bundle, o);
+    clear_log();
+    // Instance creation logs each failed step and goes on.
+    auto inst = s.create();
+    EXPECT_EQ(log_count("Exception in SetStateVectorInComponent"), 1u);
+    EXPECT_EQ(log_count("Exception in SetAllParamsToComponent"), 1u);
+    host_image src = host_image::from_rgba(test_frame(2, 2), {});
+    host_image dst(src.bounds(), {});
+    attach(*inst, src, dst);
+    clear_log();
+    EXPECT_EQ(s.h.render(*inst, 0, src.bounds()), 7);
+    EXPECT_EQ(log_count("OFX Plugin error code: 7"), 1u);
+    EXPECT_EQ(inst->images_out.load(), 0);
+    EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
+}
+
+// ---- instances -------------------------------------------------------------------
+
+TEST(OfxInstances, TokensDifferAndDestroyedInstancesAreNeverTouched)
+{
+    session s(standin_bundle);
+    clear_log();
+    auto a = s.create();
+    auto b = s.create();
+    std::set<std::string> tokens;
+    const std::regex token_line("New component token is ([0-9]+)");
+    for (const std::string& line : log_lines()) {
+        std::smatch m;
+        if (std::regex_match(line, m, token_line))
+            tokens.insert(m[1]);
+    }
+    EXPECT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(tokens.count("0"), 0u);
+
+    void* record = a->props.pointer(kOfxPropInstanceData);
+    ASSERT_NE(record, nullptr);
+    EXPECT_NE(record, b->props.pointer(kOfxPropInstanceData));
+    EXPECT_EQ(s.h.destroy_instance(*a), kOfxStatOK);
+    EXPECT_EQ(a->props.pointer(kOfxPropInstanceData), nullptr);
+    EXPECT_EQ(s.h.destroy_instance(*a), kOfxStatOK);
+    // A host that hands the old address back anyway: refused without reading it.
+    a->props.set_pointer(kOfxPropInstanceData, record);
+    host_image src = host_image::from_rgba(test_frame(2, 2), {});
+    host_image dst(src.bounds(), {});
+    attach(*a, src, dst);
+    clear_log();
+    EXPECT_EQ(s.h.render(*a, 0, src.bounds()), kOfxStatFailed);
+    EXPECT_EQ(log_count("Component not found! Token was 0"), 1u);
+    EXPECT_EQ(s.h.destroy_instance(*a), kOfxStatOK);
+    // The other instance is untouched.
+    EXPECT_FLOAT_EQ(rendered_gain(s, *b), 1.f);
+}
+
+TEST(OfxInstances, TwoInstancesRenderAtOnceFromTwoThreads)
+{
+    session s(standin_bundle);
+    const rgba_image frame = test_frame(640, 360);
+    struct job {
+        std::unique_ptr<effect> inst;
+        host_image src, dst;
+        float gain;
+        OfxStatus status = kOfxStatOK;
+    };
+    job jobs[2];
+    const float gains[2] = {0.5f, 2.f};
+    for (int i = 0; i < 2; ++i) {
+        jobs[i].gain = gains[i];
+        jobs[i].inst = s.create({{"Gain", {gains[i]}}});
+        jobs[i].src = host_image::from_rgba(frame, {kOfxBitDepthFloat, 16, i == 1});
+        jobs[i].dst = host_image(jobs[i].src.bounds(), {kOfxBitDepthFloat, 16, i == 1});
+        jobs[i].inst->find_clip("Source")->image = &jobs[i].src;
+        jobs[i].inst->find_clip("Output")->image = &jobs[i].dst;
+    }
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (auto& j : jobs)
+        threads.emplace_back([&] {
+            while (!go)
+                std::this_thread::yield();
+            for (int frame_no = 0; frame_no < 5 && j.status == kOfxStatOK; ++frame_no)
+                j.status = s.h.render(*j.inst, frame_no, j.src.bounds());
+        });
+    go = true;
+    for (auto& t : threads)
+        t.join();
+    for (auto& j : jobs) {
+        ASSERT_EQ(j.status, kOfxStatOK);
+        const rgba_image out = j.dst.to_rgba();
+        for (size_t i = 0; i < out.pixels.size(); ++i) {
+            const float want = i % 4 == 3 ? frame.pixels[i] : frame.pixels[i] * j.gain;
+            ASSERT_NEAR(out.pixels[i], want, 1e-6f) << i;
+        }
+    }
+}
+
+TEST(OfxInstances, AHostMakingAnInstanceForEveryFrameRendersTheSame)
+{
+    render_request request;
+    request.bundle = tonvane_bundle;
+    request.input = test_frame(96, 54);
+    request.params = {{"Gamma", "1.2"}};
+    rgba_image once, banded;
+    std::string error;
+    ASSERT_TRUE(render_through_plugin(request, once, error)) << error;
+    request.threads = 6;  // six bands, six instances, at once
+    ASSERT_TRUE(render_through_plugin(request, banded, error)) << error;
+    EXPECT_EQ(once.pixels, banded.pixels);
+}
+
+} // namespace

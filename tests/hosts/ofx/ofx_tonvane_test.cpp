@@ -1,0 +1,149 @@
+// The real effect behind the adapter: a stored analysis restored from
+// "binaryStateParam" corrects the frame exactly as the engine does by itself,
+// with the host's parameter values taking precedence over the stored ones.
+
+#include "plugin_session.h"
+#include "sample_state.h"
+
+#include "shared/chost_v1.h"
+#include "tonvane/tonvane.h"
+
+#include <filesystem>
+
+namespace {
+
+using namespace ofxtest;
+
+const std::string tonvane_bundle = TONVANE_BUNDLE;
+
+// The engine on its own: the stored state, then the given slider values.
+rgba_image engine_render(const rgba_image& frame, std::vector<std::uint8_t> state, float gamma, bool ready)
+{
+    auto effect = std::make_shared<qv1::tonvane>();
+    effect->initialize(std::make_shared<qv1::chost_v1>(effect));
+    EXPECT_TRUE(effect->set_state(state, true));
+    std::dynamic_pointer_cast<qv1::cparameter_continuous_v1>(effect->get_parameter(std::string("Gamma")))
+        ->set_value(gamma, true);
+    std::dynamic_pointer_cast<qv1::cparameter_boolean_v1>(effect->get_parameter(std::string("Histogram Ready")))
+        ->set_value(ready, true);
+    effect->notify(qv1::event{qv1::event_render_setup, qv1::invalid_id});
+    rgba_image out = frame;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            const float* p = frame.at(x, y);
+            qv1::argb_float o;
+            effect->process_pixel(x, y, {p[3], p[0], p[1], p[2]}, o);
+            float* q = out.at(x, y);
+            q[0] = o.red;
+            q[1] = o.green;
+            q[2] = o.blue;
+            q[3] = o.alpha;
+        }
+    return out;
+}
+
+struct restore_case {
+    const char* name;
+    double host_gamma;
+    double host_ready;
+    bool corrected;
+    friend void PrintTo(const restore_case& c, std::ostream* os) { *os << c.name; }
+};
+
+class OfxTonvaneRestore : public ::testing::TestWithParam<restore_case> {};
+
+TEST_P(OfxTonvaneRestore, StoredAnalysisRendersTheCorrectedFrame)
+{
+    const restore_case& c = GetParam();
+    const rgba_image frame = ofxsample::sample_frame(160, 90);
+    const std::vector<std::uint8_t> blob = ofxsample::analysed_state(frame);
+    const std::string state = ofxsample::base64(blob);
+    EXPECT_EQ(state.size(), 4 * ((blob.size() + 2) / 3));
+
+    session s(tonvane_bundle);
+    auto inst = s.create({{"Gamma", {c.host_gamma}}, {"Histogram Ready", {c.host_ready}}}, &state);
+    host_image src = host_image::from_rgba(frame, {kOfxBitDepthFloat, 32, true});
+    host_image dst(src.bounds(), {kOfxBitDepthFloat, 32, true});
+    attach(*inst, src, dst);
+    ASSERT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatOK);
+    const rgba_image out = dst.to_rgba();
+
+    const rgba_image want = engine_render(frame, blob, static_cast<float>(c.host_gamma), c.host_ready != 0);
+    ASSERT_EQ(out.pixels.size(), want.pixels.size());
+    double change = 0;
+    for (size_t i = 0; i < out.pixels.size(); ++i) {
+        ASSERT_EQ(out.pixels[i], want.pixels[i]) << i;
+        change += std::abs(out.pixels[i] - frame.pixels[i]);
+    }
+    const double mean_change = change / out.pixels.size();
+    if (c.corrected)
+        EXPECT_GT(mean_change, 0.02);
+    else
+        EXPECT_LT(mean_change, 1e-5);
+    EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OfxTonvaneRestore,
+                         ::testing::Values(restore_case{"stored_analysis", 1.0, 1, true},
+                                           restore_case{"host_gamma_wins", 1.6, 1, true},
+                                           // The host's "Histogram Ready" off wins too: frames pass unchanged.
+                                           restore_case{"host_not_ready", 1.0, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each host parameter has the name, type, default and range of its effect
+// parameter, and the two hidden ones are secret: eleven in all.
+TEST(OfxTonvane, HostParametersMirrorTheEffectsParameters)
+{
+    auto effect = std::make_shared<qv1::tonvane>();
+    effect->initialize(std::make_shared<qv1::chost_v1>(effect));
+    session s(tonvane_bundle);
+    const auto& params = s.h.descriptor().params;
+    ASSERT_EQ(params.size(), 11u);
+    ASSERT_EQ(effect->get_parameter_count(), 9);
+    for (int i = 0; i < 9; ++i) {
+        auto parameter = effect->get_parameter(i);
+        const qv1::param_value v = parameter->get_param_value();
+        const param& p = *params[static_cast<size_t>(i) + 2];
+        SCOPED_TRACE(parameter->get_name());
+        EXPECT_EQ(p.name, parameter->get_name());
+        EXPECT_EQ(p.props.get_int(kOfxParamPropSecret), (parameter->get_flags() & 1) ? 1 : 0);
+        if (v.type == qv1::param_type_continuous) {
+            EXPECT_EQ(p.type, kOfxParamTypeDouble);
+            EXPECT_EQ(p.props.get_real(kOfxParamPropDefault), double(v.default_value.f));
+            EXPECT_EQ(p.props.get_real(kOfxParamPropMin), double(v.min.f));
+            EXPECT_EQ(p.props.get_real(kOfxParamPropMax), double(v.max.f));
+            EXPECT_EQ(p.props.get_real(kOfxParamPropDisplayMin), double(v.min.f));
+            EXPECT_EQ(p.props.get_real(kOfxParamPropDisplayMax), double(v.max.f));
+            EXPECT_EQ(p.props.get_int(kOfxParamPropSecret), 0);
+        } else {
+            EXPECT_EQ(v.type, qv1::param_type_boolean);
+            EXPECT_EQ(p.type, kOfxParamTypeBoolean);
+            EXPECT_EQ(p.props.get_int(kOfxParamPropDefault, -1), v.default_value.b ? 1 : 0);
+            EXPECT_EQ(p.props.get_int(kOfxParamPropSecret), 1);
+        }
+    }
+}
+
+TEST(OfxTonvane, TheBundleCarriesTheEditorsArtwork)
+{
+    for (const char* name : {"panel_first.png", "slider_handle.png", "histogram_check.png"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(tonvane_bundle + "/Contents/Resources/" + name)) << name;
+}
+
+TEST(OfxTonvane, AnEditorRoundTripKeepsTheAnalysisInTheHostsState)
+{
+    const rgba_image frame = ofxsample::sample_frame(64, 36);
+    const std::string state = ofxsample::base64(ofxsample::analysed_state(frame));
+    session s(tonvane_bundle);
+    auto inst = s.create({{"Histogram Ready", {1}}}, &state);
+    host_image src = host_image::from_rgba(frame, {});
+    host_image dst(src.bounds(), {});
+    attach(*inst, src, dst);
+    ASSERT_EQ(s.h.instance_changed(*inst, "Open GUI"), kOfxStatOK);
+    ASSERT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatOK);
+    // 5379 bytes of state: 7172 characters.
+    EXPECT_EQ(inst->find_param("binaryStateParam")->text.size(), 7172u);
+    EXPECT_EQ(inst->find_param("binaryStateParam")->text, state);
+}
+
+} // namespace

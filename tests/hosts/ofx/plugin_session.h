@@ -1,0 +1,73 @@
+#pragma once
+// A loaded, described plug-in in the test host, and small image helpers.
+
+#include "ofxhost/host.h"
+#include "ofxhost/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ofxtest {
+
+using namespace ofxhost;
+
+struct session {
+    host h;
+    explicit session(const std::string& bundle, host_options options = {}) : h(std::move(options))
+    {
+        std::string error;
+        EXPECT_TRUE(h.open(bundle, error)) << error;
+        EXPECT_EQ(h.load(), kOfxStatOK);
+        EXPECT_EQ(h.describe(), kOfxStatOK);
+        EXPECT_EQ(h.describe_in_context(), kOfxStatOK);
+    }
+
+    // An instance with host values set before "OfxActionCreateInstance".
+    std::unique_ptr<effect> create(const std::map<std::string, std::vector<double>>& values = {},
+                                   const std::string* state = nullptr, OfxStatus expected = kOfxStatOK)
+    {
+        auto inst = h.make_instance();
+        for (const auto& [name, v] : values) {
+            param* p = inst->find_param(name);
+            EXPECT_NE(p, nullptr) << name;
+            if (p)
+                p->value = v;
+        }
+        if (state)
+            if (param* p = inst->find_param("binaryStateParam"))
+                p->text = *state;
+        EXPECT_EQ(h.create_instance(*inst), expected);
+        return inst;
+    }
+};
+
+// The images the host hands out for the instance's two clips.
+inline void attach(effect& inst, host_image& source, host_image& output)
+{
+    inst.find_clip("Source")->image = &source;
+    inst.find_clip("Output")->image = &output;
+}
+
+// A frame with every channel varied, alpha included, values in 0..1.
+inline rgba_image test_frame(int w, int h)
+{
+    rgba_image img;
+    img.width = w;
+    img.height = h;
+    img.pixels.resize(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float* p = img.at(x, y);
+            p[0] = 0.1f + 0.8f * x / std::max(1, w - 1);
+            p[1] = 0.2f + 0.6f * y / std::max(1, h - 1);
+            p[2] = 0.5f + 0.4f * ((x + y) % 7) / 7.f;
+            p[3] = 0.25f + 0.75f * ((x * 3 + y) % 5) / 4.f;
+        }
+    return img;
+}
+
+} // namespace ofxtest

@@ -1,0 +1,109 @@
+// Speed of a 3840 x 2160 float frame through the whole host path (entry point,
+// suites, parameter pull, images, rows) beside the engine's process_pixel over
+// the same rows: the difference is the adapter's overhead.
+
+#include "ofxhost/host.h"
+#include "sample_state.h"
+
+#include "platform/dispatch.h"
+#include "shared/chost_v1.h"
+#include "tonvane/tonvane.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int frame_width = 3840;
+constexpr int frame_height = 2160;
+
+const ofxhost::rgba_image& frame()
+{
+    static const ofxhost::rgba_image f = ofxsample::sample_frame(frame_width, frame_height);
+    return f;
+}
+
+const std::vector<std::uint8_t>& state()
+{
+    static const std::vector<std::uint8_t> s = ofxsample::analysed_state(ofxsample::sample_frame(640, 360));
+    return s;
+}
+
+void megapixels(benchmark::State& st)
+{
+    st.counters["MP/s"] = benchmark::Counter(frame_width * double(frame_height) / 1e6,
+                                             benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The engine alone, ARGB float in and out, rows on the same queue as the
+// plug-in's. With a frame set-up per frame (the table rebuild every render
+// does), or the per-pixel transform only.
+void engine_frames(benchmark::State& st, bool setup_each_frame)
+{
+    auto effect = std::make_shared<qv1::tonvane>();
+    effect->initialize(std::make_shared<qv1::chost_v1>(effect));
+    std::vector<std::uint8_t> blob = state();
+    effect->set_state(blob, true);
+    effect->notify(qv1::event{qv1::event_render_setup, qv1::invalid_id});
+    std::vector<qv1::argb_float> in(static_cast<size_t>(frame_width) * frame_height);
+    std::vector<qv1::argb_float> out(in.size());
+    const auto& f = frame();
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = {f.pixels[i * 4 + 3], f.pixels[i * 4], f.pixels[i * 4 + 1], f.pixels[i * 4 + 2]};
+    qv1::icomponent_v1& component = *effect;
+    for (auto _ : st) {
+        if (setup_each_frame)
+            component.notify(qv1::event{qv1::event_render_setup, qv1::invalid_id});
+        dispatch_apply(frame_height, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), [&](size_t y) {
+            const size_t row = y * frame_width;
+            for (int x = 0; x < frame_width; ++x)
+                component.process_pixel(x, static_cast<int>(y), in[row + x], out[row + x]);
+        });
+        benchmark::DoNotOptimize(out.data());
+    }
+    megapixels(st);
+}
+
+void BM_EngineProcessPixel(benchmark::State& st) { engine_frames(st, false); }
+void BM_EngineFrame(benchmark::State& st) { engine_frames(st, true); }
+
+// The plug-in as a host drives it: one render action per frame.
+void BM_HostRenderFloat(benchmark::State& st)
+{
+    ofxhost::host h;
+    std::string error;
+    if (!h.open(TONVANE_BUNDLE, error) || h.load() != kOfxStatOK || h.describe() != kOfxStatOK ||
+        h.describe_in_context() != kOfxStatOK) {
+        st.SkipWithError(error.empty() ? "the plug-in did not load" : error.c_str());
+        return;
+    }
+    auto inst = h.make_instance();
+    inst->find_param("binaryStateParam")->text = ofxsample::base64(state());
+    inst->find_param("Histogram Ready")->value = {1};
+    if (h.create_instance(*inst) != kOfxStatOK) {
+        st.SkipWithError("no instance");
+        return;
+    }
+    ofxhost::host_image src = ofxhost::host_image::from_rgba(frame(), {});
+    ofxhost::host_image dst(src.bounds(), {});
+    inst->find_clip("Source")->image = &src;
+    inst->find_clip("Output")->image = &dst;
+    for (auto _ : st) {
+        if (h.render(*inst, 0, src.bounds()) != kOfxStatOK) {
+            st.SkipWithError("render failed");
+            break;
+        }
+        benchmark::DoNotOptimize(dst.data());
+    }
+    h.destroy_instance(*inst);
+    megapixels(st);
+}
+
+BENCHMARK(BM_EngineProcessPixel)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostRenderFloat)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

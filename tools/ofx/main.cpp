@@ -1,0 +1,116 @@
+// tonvane-ofx-host: renders an image file through an OpenFX plug-in bundle.
+
+#include "ofxhost/host.h"
+#include "ofxhost/image_io.h"
+#include "ofxhost/log_capture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const char* usage =
+    "usage: tonvane-ofx-host --plugin PATH.ofx.bundle --in IN.png --out OUT.(png|pfm)\n"
+    "                        [--param NAME=VALUE]... [--state FILE] [--depth float|byte|short]\n"
+    "                        [--threads N] [--verbose]\n";
+
+bool ends_with(const std::string& s, const char* suffix)
+{
+    const size_t n = std::strlen(suffix);
+    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+int fail(const std::string& message, int code = 1)
+{
+    std::fprintf(stderr, "tonvane-ofx-host: %s\n", message.c_str());
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ofxhost::render_request request;
+    std::string in_path, out_path, state_path;
+    std::string depth = "float";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto next = [&](std::string& into) {
+            if (i + 1 >= argc)
+                return false;
+            into = argv[++i];
+            return true;
+        };
+        std::string value;
+        if (arg == "--plugin" && next(request.bundle)) {
+        } else if (arg == "--in" && next(in_path)) {
+        } else if (arg == "--out" && next(out_path)) {
+        } else if (arg == "--state" && next(state_path)) {
+        } else if (arg == "--depth" && next(depth)) {
+        } else if (arg == "--param" && next(value)) {
+            const size_t eq = value.find('=');
+            if (eq == std::string::npos || eq == 0)
+                return fail("--param needs NAME=VALUE, got \"" + value + "\"", 2);
+            request.params.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+        } else if (arg == "--threads" && next(value)) {
+            char* stop = nullptr;
+            const long n = std::strtol(value.c_str(), &stop, 10);
+            if (*stop != '\0' || n < 1 || n > 256)
+                return fail("--threads needs a number from 1 to 256", 2);
+            request.threads = static_cast<int>(n);
+        } else if (arg == "--verbose") {
+            ofxhost::set_log_echo(true);
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        } else {
+            std::fputs(usage, stderr);
+            return fail("unknown or incomplete argument \"" + arg + "\"", 2);
+        }
+    }
+    if (request.bundle.empty() || in_path.empty() || out_path.empty()) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    if (depth == "float")
+        request.layout.depth = kOfxBitDepthFloat;
+    else if (depth == "byte")
+        request.layout.depth = kOfxBitDepthByte;
+    else if (depth == "short")
+        request.layout.depth = kOfxBitDepthShort;
+    else
+        return fail("--depth must be float, byte or short", 2);
+    if (!ends_with(out_path, ".png") && !ends_with(out_path, ".pfm"))
+        return fail("--out must end in .png or .pfm", 2);
+
+    std::string error;
+    if (!state_path.empty()) {
+        std::ifstream in(state_path, std::ios::binary);
+        if (!in)
+            return fail("cannot read state file " + state_path);
+        std::stringstream text;
+        text << in.rdbuf();
+        request.state = text.str();
+        // A file saved by an editor ends in a newline; Base64 itself has none.
+        while (!request.state.empty() && (request.state.back() == '\n' || request.state.back() == '\r'))
+            request.state.pop_back();
+        request.has_state = true;
+    }
+    if (!ofxhost::read_image(in_path, request.input, error))
+        return fail(error);
+
+    ofxhost::rgba_image output;
+    if (!ofxhost::render_through_plugin(request, output, error))
+        return fail(error);
+
+    const bool ok = ends_with(out_path, ".pfm")
+                        ? ofxhost::write_pfm(out_path, output, error)
+                        : ofxhost::write_png(out_path, output, depth == "byte" ? 8 : 16, error);
+    if (!ok)
+        return fail(error);
+    return 0;
+}
