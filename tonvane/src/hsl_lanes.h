@@ -12,7 +12,10 @@
 
 #include "shared/types.h"
 
+// Unnamed namespace: each file instantiates its own copy with its own
+// instruction set.
 namespace qv1::hsl_detail {
+namespace {
 
 // Single-precision thirds and sixth of the HSL conversion.
 inline constexpr float one_third = 0.33333334f;
@@ -39,9 +42,11 @@ V hue_to_rgb(V t, V p, V q)
 }
 
 // Grid points (red, green, blue[n]) for n = 0 .. V::lanes - 1 into out[n],
-// alpha 255.
+// alpha 255. `lightness_power` holds powf(lightness, inv_gamma) of each lane
+// when the caller has it; null computes it here.
 template <class V>
-void adjust_hsl_lanes(float red, float green, const float* blue, float inv_gamma, float saturation, argb_float* out)
+void adjust_hsl_lanes(float red, float green, const float* blue, const float* lightness_power, float inv_gamma,
+                      float saturation, argb_float* out)
 {
     const V r = V::set(red), g = V::set(green), b = V::load(blue);
     const V zero = V::set(0.0f), two = V::set(2.0f), half = V::set(0.5f);
@@ -50,21 +55,28 @@ void adjust_hsl_lanes(float red, float green, const float* blue, float inv_gamma
     const V l = (mx + mn) * half;
     const V grey_in = mx == mn;
     const V d = mx - mn;
-    // Lanes with d = 0 divide by zero here; grey_in replaces their results.
-    V h_r = (g - b) / d;
-    h_r = select(g < b, h_r + V::set(6.0f), h_r);
-    const V h_g = (b - r) / d + two;
-    const V h_b = (r - g) / d + V::set(4.0f);
-    const V hh = select(mx == r, h_r, select(mx == g, h_g, h_b));
-    const V s = select(grey_in, zero, select(l > half, d / ((two - mx) - mn), d / (mx + mn)));
+    // One division for the three hue formulas and one for the two saturation
+    // formulas: numerator and denominator are selected first, which gives the
+    // quotient of the formula that applies. Lanes with d = 0 divide by zero
+    // here; grey_in replaces their results.
+    const V is_r = mx == r, is_g = mx == g;
+    const V hq = select(is_r, g - b, select(is_g, b - r, r - g)) / d;
+    const V hh = select(is_r, select(g < b, hq + V::set(6.0f), hq), hq + select(is_g, two, V::set(4.0f)));
+    const V light = l > half;
+    const V s = select(grey_in, zero, d / select(light, (two - mx) - mn, mx + mn));
     const V hue = select(grey_in, zero, hh / V::set(6.0f) * V::set(360.0f));
     const V s2 = s * V::set(saturation);
 
-    float lightness[V::lanes];
-    l.store(lightness);
-    for (float& v : lightness)
-        v = powf(v, inv_gamma);
-    const V l2 = V::load(lightness);
+    V l2;
+    if (lightness_power) {
+        l2 = V::load(lightness_power);
+    } else {
+        float lightness[V::lanes];
+        l.store(lightness);
+        for (float& v : lightness)
+            v = powf(v, inv_gamma);
+        l2 = V::load(lightness);
+    }
 
     const V q = select(l2 < half, (s2 + V::set(1.0f)) * l2, (l2 + s2) - s2 * l2);
     const V p = (l2 + l2) - q;
@@ -77,4 +89,5 @@ void adjust_hsl_lanes(float red, float green, const float* blue, float inv_gamma
     store_entries(V::set(255.0f), rr, gg, bb, out);
 }
 
+} // namespace
 } // namespace qv1::hsl_detail
