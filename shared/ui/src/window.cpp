@@ -1,0 +1,124 @@
+#include "shared/ui/window.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <thread>
+
+#include "platform/dispatch.h"
+#include "platform/native_window.h"
+#include "platform/screens.h"
+
+namespace qv1 {
+
+unsigned long native_handle_of(void* window_pointer)
+{
+    return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(window_pointer));
+}
+
+void* window_pointer_of(unsigned long native_handle)
+{
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(native_handle));
+}
+
+window::window() = default;
+
+window::~window()
+{
+    close();
+}
+
+void window::close()
+{
+    if (!ns_window || !ns_window->is_visible())
+        return;
+    std::unique_ptr<platform::native_window> closing = std::move(ns_window);
+    closing->hide();
+    if (closing->is_visible())
+        closing->close();
+    // released here: the native window is destroyed with its object
+}
+
+bool window::is_open() const
+{
+    return ns_window && ns_window->is_visible();
+}
+
+void window::begin_modal()
+{
+    if (modal_session || !ns_window)
+        return;
+    modal_session = std::make_unique<platform::modal_session>(*ns_window);
+    ns_window->center();
+}
+
+void window::end_modal()
+{
+    modal_session.reset();
+}
+
+bool window::is_modal() const
+{
+    return modal_session != nullptr;
+}
+
+bool window::pop_pending_messages()
+{
+    if (modal_session) {
+        if (is_open()) {
+            const auto response = modal_session->run_once();
+            if (response != platform::modal_session::response::running && modal_session)
+                modal_session.reset();
+        }
+        // Leaves the host its share of the time, also while the window is hidden.
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    platform::pump_events(0);
+    platform::dispatch_main_queue_drain();
+    return true;
+}
+
+window_factory::window_factory()
+{
+    // Connects to the display now, so the first window does not pay for it.
+    platform::has_display();
+}
+
+window_factory& window_factory::get_instance(std::string)
+{
+    static window_factory factory;
+    return factory;
+}
+
+std::shared_ptr<window> window_factory::create_window(rect size, std::string title, void* parent)
+{
+    if (!platform::has_display())
+        return nullptr;
+    const platform::native_handle parent_handle = native_handle_of(parent);
+
+    // The screen the parent overlaps most; a later screen wins a tie.
+    platform::screen_rect screen = platform::main_screen();
+    platform::screen_rect parent_frame;
+    if (platform::window_frame(parent_handle, parent_frame)) {
+        const auto screens = platform::list_screens();
+        const int best = platform::best_overlap(parent_frame, screens, platform::overlap_tie::later_wins);
+        if (best >= 0)
+            screen = screens[best];
+    }
+
+    platform::screen_rect content;
+    content.x = screen.x + static_cast<int>(std::ceil((screen.width - static_cast<double>(size.width)) / 2.0));
+    content.y = screen.y + static_cast<int>(std::ceil((screen.height - static_cast<double>(size.height)) / 2.0));
+    content.width = size.width - 1;
+    content.height = size.height - 1;
+
+    auto native = platform::native_window::create(content, title, parent_handle);
+    if (!native)
+        return nullptr;
+    auto record = std::make_shared<window>();
+    record->content_view = window_pointer_of(native->handle());
+    record->ns_window = std::move(native);
+    return record;
+}
+
+} // namespace qv1

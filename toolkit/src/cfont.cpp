@@ -1,0 +1,89 @@
+#include "vstgui/lib/cfont.h"
+
+#include "font_metrics.h"
+
+#include <cairo.h>
+
+#include <cmath>
+
+namespace VSTGUI {
+
+const CFontRef kSystemFont = new CFontDesc("Arial", 12);
+const CFontRef kNormalFontVeryBig = new CFontDesc("Arial", 18);
+const CFontRef kNormalFontBig = new CFontDesc("Arial", 14);
+const CFontRef kNormalFont = new CFontDesc("Arial", 12);
+const CFontRef kNormalFontSmall = new CFontDesc("Arial", 11);
+const CFontRef kNormalFontSmaller = new CFontDesc("Arial", 10);
+const CFontRef kNormalFontVerySmall = new CFontDesc("Arial", 9);
+const CFontRef kSymbolFont = new CFontDesc("Symbol", 13);
+
+CFontDesc::CFontDesc(UTF8StringPtr name, CCoord size, int32_t style) : name(name), size(size), style(style) {}
+
+CFontDesc::CFontDesc(const CFontDesc& font)
+    : IReference(), AtomicReferenceCounted(), name(font.name), size(font.size), style(font.style)
+{
+}
+
+namespace detail {
+
+void selectFont(cairo_t* cr, const CFontDesc& font)
+{
+    const int32_t style = font.getStyle();
+    cairo_select_font_face(cr, font.getName().data(),
+                           (style & kItalicFace) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                           (style & kBoldFace) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, font.getSize() > 0 ? font.getSize() : 12);
+}
+
+// Metrics come from a private 1×1 context so that measuring needs no surface.
+static cairo_t* measuringContext()
+{
+    thread_local struct Holder {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+        cairo_t* cr = cairo_create(surface);
+        ~Holder()
+        {
+            cairo_destroy(cr);
+            cairo_surface_destroy(surface);
+        }
+    } holder;
+    return holder.cr;
+}
+
+FontMetrics measure(const CFontDesc& font, const char* text)
+{
+    cairo_t* cr = measuringContext();
+    selectFont(cr, font);
+    FontMetrics m;
+    cairo_text_extents_t te;
+    cairo_text_extents(cr, text ? text : "", &te);
+    m.width = std::round(te.x_advance);
+    cairo_text_extents(cr, "M", &te);
+    m.capHeight = te.height;
+    cairo_font_extents_t fe;
+    cairo_font_extents(cr, &fe);
+    m.ascent = fe.ascent;
+    m.descent = fe.descent;
+    return m;
+}
+
+} // namespace detail
+
+CCoord CFontDesc::getStringWidth(const UTF8String& text) const
+{
+    return detail::measure(*this, text.data()).width;
+}
+CCoord CFontDesc::getCapHeight() const
+{
+    return detail::measure(*this, "").capHeight;
+}
+CCoord CFontDesc::getAscent() const
+{
+    return detail::measure(*this, "").ascent;
+}
+CCoord CFontDesc::getDescent() const
+{
+    return detail::measure(*this, "").descent;
+}
+
+} // namespace VSTGUI
