@@ -1,5 +1,7 @@
 #include "x11_test_host.h"
 
+#include <X11/Xutil.h>
+
 using namespace VSTGUI;
 using toolkit_test::FrameHost;
 using toolkit_test::pumpFor;
@@ -186,6 +188,43 @@ TEST_F(FrameHost, TooltipShowsAfterTheDelayAndHidesOnLeave)
     EXPECT_TRUE(pumpUntil([&] { return frame->getTooltipSupport()->isShowing(); }, 1000));
     moveTo(10, 10);
     EXPECT_FALSE(frame->getTooltipSupport()->isShowing());
+}
+
+// A view painted in one colour; setDirty marks it for the next redraw.
+class SwatchView : public CView {
+public:
+    using CView::CView;
+    void draw(CDrawContext* context) override
+    {
+        context->setFillColor(colour);
+        context->drawRect(getViewSize(), kDrawFilled);
+        setDirty(false);
+    }
+    CColor colour{200, 0, 0, 255};
+};
+
+CColor windowPixel(Display* display, Window window, int x, int y)
+{
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return CColor(0, 0, 0, 0);
+    const unsigned long p = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return CColor((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, 255);
+}
+
+TEST_F(FrameHost, WindowShowsTheBackgroundAndRedrawsDirtyViews)
+{
+    auto* swatch = new SwatchView(CRect(100, 100, 150, 150));
+    frame->addView(swatch);
+    openFrame();
+    EXPECT_TRUE(pumpUntil([&] { return windowPixel(display, frameWindow, 120, 120) == CColor(200, 0, 0, 255); }));
+    EXPECT_EQ(windowPixel(display, frameWindow, 5, 5), CColor(47, 47, 47, 255));
+    swatch->colour = CColor(0, 0, 200, 255);
+    swatch->setDirty(true);  // picked up by the frame's idle, no explicit invalid()
+    EXPECT_TRUE(pumpUntil([&] { return windowPixel(display, frameWindow, 120, 120) == CColor(0, 0, 200, 255); }));
+    frame->setCursor(kCursorHand);
+    EXPECT_EQ(frame->getCursor(), kCursorHand);
 }
 
 TEST_F(FrameHost, OpenFailsWithoutParentOrTwice)

@@ -132,6 +132,20 @@ TEST_F(MenuInWindow, ClickOpensTheDrawnMenuAndAPickSetsTheIndexWithSeparators)
     EXPECT_EQ(listener.ends, 1);
 }
 
+TEST_F(MenuInWindow, PressDragAndReleaseOverAnEntryPicksIt)
+{
+    moveTo(60, 20);
+    press();
+    ASSERT_TRUE(menu->isPopupOpen());
+    const CPoint b = rowCentre(4);
+    moveTo(b.x, b.y - 5);
+    moveTo(b.x, b.y);
+    release();
+    EXPECT_FALSE(menu->isPopupOpen());
+    EXPECT_EQ(menu->getCurrentIndex(true), 4);
+    EXPECT_EQ(listener.values, (std::vector<float>{4.f}));
+}
+
 TEST_F(MenuInWindow, ClickOutsideOrEscapeClosesWithoutAPick)
 {
     click(60, 20);

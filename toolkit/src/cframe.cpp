@@ -160,6 +160,14 @@ bool CFrame::getCurrentMouseLocation(CPoint& where) const
     return true;
 }
 
+CButtonState CFrame::getCurrentMouseButtons() const
+{
+    CButtonState buttons;
+    if (!platformFrame || !platformFrame->getCurrentMouseButtons(buttons))
+        return 0;
+    return buttons;
+}
+
 void CFrame::setCursor(CCursorType type)
 {
     if (cursor == type)
@@ -587,28 +595,34 @@ bool CFrame::platformOnMouseWheel(const CPoint& where, const CMouseWheelAxis& ax
 
 // ---- keys ----
 
-int32_t CFrame::onKeyDown(VstKeyCode& keyCode)
+// The focus view, then its enabled ancestors below the frame, then the modal view.
+int32_t CFrame::dispatchKey(VstKeyCode& keyCode, int32_t (CView::*handler)(VstKeyCode&))
 {
     if (CView* v = focusView) {
         SharedPointer<CView> keep(v);
         if (v->getMouseEnabled()) {
-            const int32_t r = v->onKeyDown(keyCode);
+            const int32_t r = (v->*handler)(keyCode);
             if (r != -1)
                 return r;
         }
         for (CView* p = v->getParentView(); p && p != this; p = p->getParentView()) {
             if (!p->getMouseEnabled())
                 continue;
-            const int32_t r = p->onKeyDown(keyCode);
+            const int32_t r = (p->*handler)(keyCode);
             if (r != -1)
                 return r;
         }
     }
-    if (CView* modal = getModalView()) {
-        const int32_t r = modal->onKeyDown(keyCode);
-        if (r != -1)
-            return r;
-    }
+    if (CView* modal = getModalView())
+        return (modal->*handler)(keyCode);
+    return -1;
+}
+
+int32_t CFrame::onKeyDown(VstKeyCode& keyCode)
+{
+    const int32_t r = dispatchKey(keyCode, &CView::onKeyDown);
+    if (r != -1)
+        return r;
     if (keyCode.virt == VKEY_TAB && (keyCode.modifier == 0 || keyCode.modifier == MODIFIER_SHIFT)) {
         advanceNextFocusView(focusView, keyCode.modifier == MODIFIER_SHIFT);
         return 1;
@@ -618,51 +632,33 @@ int32_t CFrame::onKeyDown(VstKeyCode& keyCode)
 
 int32_t CFrame::onKeyUp(VstKeyCode& keyCode)
 {
-    if (CView* v = focusView) {
-        SharedPointer<CView> keep(v);
-        if (v->getMouseEnabled()) {
-            const int32_t r = v->onKeyUp(keyCode);
-            if (r != -1)
-                return r;
-        }
-        for (CView* p = v->getParentView(); p && p != this; p = p->getParentView()) {
-            if (!p->getMouseEnabled())
-                continue;
-            const int32_t r = p->onKeyUp(keyCode);
-            if (r != -1)
-                return r;
-        }
-    }
-    if (CView* modal = getModalView())
-        return modal->onKeyUp(keyCode);
-    return -1;
+    return dispatchKey(keyCode, &CView::onKeyUp);
 }
 
-bool CFrame::platformOnKeyDown(VstKeyCode& keyCode)
+// Hooks first, last registered first; one that returns 1 ends the dispatch.
+bool CFrame::dispatchToHooks(VstKeyCode& keyCode, bool down)
 {
-    EventScope scope(*this);
     const auto hooks = keyboardHooks;
     for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) {
         // A hook may unregister others while we dispatch.
         if (std::find(keyboardHooks.begin(), keyboardHooks.end(), *it) == keyboardHooks.end())
             continue;
-        if ((*it)->onKeyDown(keyCode, this) > 0)
+        if ((down ? (*it)->onKeyDown(keyCode, this) : (*it)->onKeyUp(keyCode, this)) > 0)
             return true;
     }
-    return onKeyDown(keyCode) != -1;
+    return false;
+}
+
+bool CFrame::platformOnKeyDown(VstKeyCode& keyCode)
+{
+    EventScope scope(*this);
+    return dispatchToHooks(keyCode, true) || onKeyDown(keyCode) != -1;
 }
 
 bool CFrame::platformOnKeyUp(VstKeyCode& keyCode)
 {
     EventScope scope(*this);
-    const auto hooks = keyboardHooks;
-    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) {
-        if (std::find(keyboardHooks.begin(), keyboardHooks.end(), *it) == keyboardHooks.end())
-            continue;
-        if ((*it)->onKeyUp(keyCode, this) > 0)
-            return true;
-    }
-    return onKeyUp(keyCode) != -1;
+    return dispatchToHooks(keyCode, false) || onKeyUp(keyCode) != -1;
 }
 
 void CFrame::platformOnActivate(bool state)

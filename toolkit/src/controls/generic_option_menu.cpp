@@ -5,6 +5,8 @@
 #include "vstgui/lib/controls/coptionmenu.h"
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 #include <cmath>
 
 namespace VSTGUI {
@@ -44,6 +46,13 @@ public:
         openPane(owner, anchor, true);
         frame->registerKeyboardHook(this);
         session = frame->beginModalViewSession(this);  // the frame adopts our reference
+        // Opened with the button still down: the release over an item picks it.
+        if (frame->getCurrentMouseButtons().isLeftButton() || frame->getCurrentMouseButtons().isRightButton()) {
+            frame->setMouseDownView(this);
+            frame->getCurrentMouseLocation(openPoint);
+            openTime = std::chrono::steady_clock::now();
+            pressedAtOpen = true;
+        }
     }
 
     void draw(CDrawContext* context) override
@@ -73,6 +82,11 @@ public:
 
     CMouseEventResult onMouseUp(CPoint& where, const CButtonState&) override
     {
+        // The release of the click that opened the menu picks nothing.
+        if (std::exchange(pressedAtOpen, false) &&
+            std::chrono::steady_clock::now() - openTime < std::chrono::milliseconds(300) &&
+            std::abs(where.x - openPoint.x) <= 3 && std::abs(where.y - openPoint.y) <= 3)
+            return kMouseEventHandled;
         const int32_t p = paneAt(where);
         if (p < 0)
             return kMouseEventHandled;
@@ -357,6 +371,9 @@ private:
     CCoord rowHeight, checkWidth;
     ModalViewSessionID session = 0;
     bool closed = false;
+    bool pressedAtOpen = false;
+    CPoint openPoint;
+    std::chrono::steady_clock::time_point openTime;
 };
 
 } // namespace

@@ -171,7 +171,18 @@ public:
         return true;
     }
 
-    bool getCurrentMouseButtons(CButtonState&) const override { return false; }
+    bool getCurrentMouseButtons(CButtonState& buttons) const override
+    {
+        if (!window)
+            return false;
+        Window root, child;
+        int rx, ry, wx, wy;
+        unsigned mask = 0;
+        if (!XQueryPointer(display, window, &root, &child, &rx, &ry, &wx, &wy, &mask))
+            return false;
+        buttons = heldButtons(mask) | buttonModifiers(mask);
+        return true;
+    }
 
     bool setMouseCursor(CCursorType type) override
     {

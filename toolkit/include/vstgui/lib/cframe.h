@@ -55,7 +55,7 @@ public:
     bool setSize(CCoord width, CCoord height);
     bool getSize(CRect& size) const;
     bool getCurrentMouseLocation(CPoint& where) const;
-    CButtonState getCurrentMouseButtons() const { return 0; }
+    CButtonState getCurrentMouseButtons() const;
     void setCursor(CCursorType type);
     CCursorType getCursor() const { return cursor; }
 
@@ -132,6 +132,8 @@ private:
     CPoint toParentCoords(CView* view, CPoint framePoint) const;
     void collectFocusViews(CViewContainer* container, std::vector<CView*>& out) const;
     void runAfterEventFunctions();
+    int32_t dispatchKey(VstKeyCode& keyCode, int32_t (CView::*handler)(VstKeyCode&));
+    bool dispatchToHooks(VstKeyCode& keyCode, bool down);
 
     VSTGUIEditorInterface* editor;
     SharedPointer<IPlatformFrame> platformFrame;

@@ -18,31 +18,17 @@ using uint32_t = std::uint32_t;
 
 enum CMessageResult { kMessageUnknown = 0, kMessageNotified = 1 };
 
-// UTF-8 text as the toolkit passes it around; converts to and from std::string.
-class UTF8String {
+// UTF-8 text as the toolkit passes it around: a std::string that also
+// converts to a C string.
+class UTF8String : public std::string {
 public:
     UTF8String() = default;
-    UTF8String(const char* s) : str(s ? s : "") {}
-    UTF8String(std::string s) : str(std::move(s)) {}
-    const std::string& getString() const { return str; }
-    const char* data() const { return str.c_str(); }
-    const char* get() const { return str.c_str(); }
-    operator const std::string&() const { return str; }
-    operator const char*() const { return str.c_str(); }
-    bool empty() const { return str.empty(); }
-    std::size_t length() const { return str.size(); }
-    bool operator==(const UTF8String& o) const { return str == o.str; }
-    bool operator!=(const UTF8String& o) const { return str != o.str; }
-    bool operator==(const char* o) const { return str == (o ? o : ""); }
-    bool operator!=(const char* o) const { return !(*this == o); }
-    UTF8String& operator+=(const UTF8String& o)
-    {
-        str += o.str;
-        return *this;
-    }
-
-private:
-    std::string str;
+    UTF8String(const char* s) : std::string(s ? s : "") {}
+    UTF8String(const std::string& s) : std::string(s) {}
+    UTF8String(std::string&& s) : std::string(std::move(s)) {}
+    const std::string& getString() const { return *this; }
+    const char* get() const { return c_str(); }
+    operator const char*() const { return c_str(); }
 };
 
 class IReference {

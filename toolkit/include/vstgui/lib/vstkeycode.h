@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace VSTGUI {
+
 enum VstVirtualKey {
     VKEY_BACK = 1, VKEY_TAB, VKEY_CLEAR, VKEY_RETURN, VKEY_PAUSE, VKEY_ESCAPE, VKEY_SPACE, VKEY_NEXT,
     VKEY_END, VKEY_HOME, VKEY_LEFT, VKEY_UP, VKEY_RIGHT, VKEY_DOWN, VKEY_PAGEUP, VKEY_PAGEDOWN,
@@ -26,3 +28,5 @@ struct VstKeyCode {
     unsigned char virt = 0;
     unsigned char modifier = 0;
 };
+
+} // namespace VSTGUI

@@ -112,7 +112,7 @@ protected:
     MenuItemList menuItems;
     int32_t currentIndex = -1;
     int32_t lastResult = -1;
-    SharedPointer<COptionMenu> lastMenu;
+    COptionMenu* lastMenu = nullptr;  // this menu or one of its submenus
     int32_t prefixNumbers = 0;
     SharedPointer<CBitmap> bgWhenClick;
     bool popupOpen = false;

@@ -1,0 +1,116 @@
+#include "x11_test_host.h"
+
+#include <cstdlib>
+
+using namespace VSTGUI;
+
+namespace {
+
+SharedPointer<CNewFileSelector> makeLutSelector()
+{
+    auto selector = owned(CNewFileSelector::create(nullptr, CNewFileSelector::kSelectSaveFile));
+    selector->setTitle("Export LUT");
+    selector->addFileExtension(CFileExtension("Cube LUT", "cube", "", 0, ""));
+    selector->addFileExtension(CFileExtension("3DL LUT", "3dl", "", 0, ""));
+    selector->setDefaultExtension(CFileExtension("Cube LUT", "cube", "", 0, ""));
+    return selector;
+}
+
+struct ResponderScope {
+    explicit ResponderScope(CNewFileSelector::Responder r) { CNewFileSelector::setResponder(std::move(r)); }
+    ~ResponderScope() { CNewFileSelector::setResponder({}); }
+};
+
+TEST(CNewFileSelector, ScriptedAnswersReachTheCaller)
+{
+    auto selector = makeLutSelector();
+    // The default extension was already a filter: it is not added again, and
+    // a second default is ignored.
+    selector->setDefaultExtension(CFileExtension("3DL LUT", "3dl"));
+    ASSERT_EQ(selector->getExtensions().size(), 2u);
+    ASSERT_NE(selector->getDefaultExtension(), nullptr);
+    EXPECT_EQ(selector->getDefaultExtension()->getExtension(), "cube");
+
+    std::string seenTitle;
+    int32_t seenFilter = -2;
+    {
+        ResponderScope scope([&](const CNewFileSelector& s, std::vector<std::string>& files, int32_t& filter) {
+            seenTitle = s.getTitle().getString();
+            seenFilter = filter;
+            files.push_back("/tmp/grade");
+            filter = 1;
+            return true;
+        });
+        EXPECT_TRUE(selector->runModal());
+    }
+    EXPECT_EQ(seenTitle, "Export LUT");
+    EXPECT_EQ(seenFilter, 0);  // the default extension's filter is preselected
+    ASSERT_EQ(selector->getNumSelectedFiles(), 1u);
+    EXPECT_STREQ(selector->getSelectedFile(0), "/tmp/grade");
+    EXPECT_EQ(selector->getSelectedFile(1), nullptr);
+    EXPECT_STREQ(selector->getSelectedFilter(), "3DL LUT (*.3dl)");
+
+    ResponderScope cancel([](const CNewFileSelector&, std::vector<std::string>&, int32_t&) { return false; });
+    EXPECT_FALSE(selector->runModal());
+    EXPECT_EQ(selector->getNumSelectedFiles(), 0u);
+    bool called = false;
+    selector->run([&](CNewFileSelector* s) { called = s->getNumSelectedFiles() == 0; });
+    EXPECT_TRUE(called);
+}
+
+TEST(CNewFileSelector, FailsWithoutADisplay)
+{
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            CNewFileSelector::setExternalDialogsEnabled(false);
+            auto selector = makeLutSelector();
+            std::exit(!selector->runModal() && selector->getNumSelectedFiles() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+class OwnDialog : public toolkit_test::FrameHost {};
+
+TEST_F(OwnDialog, TypedPathAndReturnAnswerTheDialog)
+{
+    CNewFileSelector::setExternalDialogsEnabled(false);
+    unsigned long shown = 0;
+    CNewFileSelector::setDialogShownObserver([&](unsigned long window) {
+        shown = window;
+        // Typed once the dialog's loop pumps: the field has the focus, all selected.
+        Call::later(
+            [this] {
+                for (KeySym k : {XK_slash, XK_t, XK_m, XK_p, XK_slash, XK_l, XK_o, XK_o, XK_k, XK_Return}) {
+                    XTestFakeKeyEvent(display, XKeysymToKeycode(display, k), True, CurrentTime);
+                    XTestFakeKeyEvent(display, XKeysymToKeycode(display, k), False, CurrentTime);
+                }
+                XFlush(display);
+            },
+            150);
+    });
+    auto selector = makeLutSelector();
+    EXPECT_TRUE(selector->runModal());
+    EXPECT_NE(shown, 0u);
+    ASSERT_EQ(selector->getNumSelectedFiles(), 1u);
+    EXPECT_STREQ(selector->getSelectedFile(0), "/tmp/look");
+    EXPECT_STREQ(selector->getSelectedFilter(), "Cube LUT (*.cube)");
+
+    // Escape cancels.
+    CNewFileSelector::setDialogShownObserver([&](unsigned long) {
+        Call::later(
+            [this] {
+                XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), True, CurrentTime);
+                XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), False, CurrentTime);
+                XFlush(display);
+            },
+            150);
+    });
+    auto folder = owned(CNewFileSelector::create(nullptr, CNewFileSelector::kSelectDirectory));
+    folder->setTitle("Select Folder with Theme");
+    EXPECT_FALSE(folder->runModal());
+    EXPECT_EQ(folder->getNumSelectedFiles(), 0u);
+    CNewFileSelector::setDialogShownObserver({});
+}
+
+} // namespace
