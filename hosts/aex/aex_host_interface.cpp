@@ -283,6 +283,7 @@ void scoped_globals::take_frames()
             return;
         input_checked_out = true;
         input_layer = input_param.u.ld;
+        input_format = (input_layer.world_flags & PF_WorldFlag_DEEP) ? image_format_argb16_deep : image_format_argb8;
         in_data->utils->new_world(in_data->effect_ref, input_layer.width, input_layer.height,
                                   input_layer.world_flags, &output_layer);
         return;
@@ -308,6 +309,10 @@ void scoped_globals::take_frames()
     AEGP_WorldType type = AEGP_WorldType_NONE;
     if (worlds->AEGP_GetType(input_world, &type))
         return;
+    // A float project renders the upstream frame as float pixels, whatever the effect declared.
+    input_format = type == AEGP_WorldType_32   ? image_format_argb_float
+                   : type == AEGP_WorldType_16 ? image_format_argb16_deep
+                                               : image_format_argb8;
     if (worlds->AEGP_New(0, type, input_layer.width, input_layer.height, &output_world) || !output_world) {
         output_world = nullptr;
         return;
