@@ -234,6 +234,13 @@ scoped_globals::scoped_globals(PF_InData* in, aex_host_interface* h)
     : in_data(in), suites(in ? in->pica_basicP : nullptr), host(h)
 {
     try {
+        // The suites that give back what this context takes come first, so
+        // that a missing one cannot strand a reference, a frame or a world.
+        suites.EffectSuite1();
+        if (in_data->appl_id != PF_APPL_ID_PREMIERE) {
+            suites.RenderSuite5();
+            suites.WorldSuite3();
+        }
         has_effect_ref = suites.PFInterfaceSuite1()->AEGP_GetNewEffectForEffect(0, in_data->effect_ref, &effect_ref) == 0 &&
                          effect_ref;
         if (has_effect_ref)
