@@ -9,7 +9,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake pkg-config \
   libgtest-dev libgmock-dev libbenchmark-dev \
   libfmt-dev rapidjson-dev libsodium-dev \
-  libcairo2-dev libx11-dev libxrandr-dev libpng-dev \
+  libcairo2-dev libx11-dev libxrandr-dev libxtst-dev libpng-dev \
   xvfb xauth x11-utils xdotool fonts-liberation \
   ffmpeg opencolorio-tools libopencolorio-dev \
   python3 imagemagick >/dev/null
