@@ -38,6 +38,8 @@ public:
     std::string title_of(handle window) const;
     handle transient_for(handle window) const;
     bool is_shown(handle window) const;
+    // The window's content as 0xRRGGBB pixels, row by row; empty when it cannot be read.
+    std::vector<unsigned> capture(handle window, int& width, int& height) const;
     // The window manager's close button: WM_DELETE_WINDOW sent to the window.
     bool request_close(handle window) const;
 
