@@ -155,6 +155,8 @@ PF_Err DoDialog(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[])
     if (session.view) {
         record_host_window();
         void* parent = gHostWindow.load();
+        if (!parent)
+            platform::system_log("No host window: the GUI window opens without a parent.");
         session.native = window_factory::get_instance("qv_icon").create_window(session.view->get_rect(), title, parent);
         if (!session.native)
             platform::system_log("Cannot create GUI window.");

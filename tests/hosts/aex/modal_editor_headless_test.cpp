@@ -43,7 +43,8 @@ TEST(ModalEditorHeadless, WithoutADisplayTheCommandLogsAndWritesBack)
     platform::set_log_sink(previous);
 
     EXPECT_EQ(r.err, PF_Err_NONE);
-    EXPECT_EQ(lines, std::vector<std::string>{"Cannot create GUI window."});
+    EXPECT_EQ(lines, (std::vector<std::string>{"No host window: the GUI window opens without a parent.",
+                                               "Cannot create GUI window."}));
     ASSERT_TRUE(editor_test::current().last_view);
     EXPECT_FALSE(editor_test::current().last_view->is_open());
     EXPECT_TRUE(editor_test::current().events.empty());

@@ -304,8 +304,12 @@ TEST_P(ModalEditor, WithoutAHostWindowTheEditorOpensOnItsOwn)
             window->request_close(editor);
         return std::make_pair(editor, parent);
     });
+    std::vector<std::string> lines;
+    auto previous = platform::set_log_sink([&](const std::string& line) { lines.push_back(line); });
     EXPECT_EQ(host->do_dialog(inst).err, PF_Err_NONE);
+    platform::set_log_sink(previous);
     auto [editor, parent] = watcher.get();
+    EXPECT_EQ(lines, std::vector<std::string>{"No host window: the GUI window opens without a parent."});
     EXPECT_NE(editor, 0u);
     EXPECT_EQ(parent, 0u);
     EXPECT_EQ(qv1::gHostWindow.load(), nullptr);
