@@ -105,28 +105,26 @@ std::vector<host_window::handle> host_window::shown_top_levels() const
     return shown;
 }
 
-host_window::handle host_window::wait_for_child(int timeout_ms) const
+host_window::handle host_window::wait_for(const std::function<bool(handle)>& wanted, int timeout_ms) const
 {
     return poll_for<handle>(
         [&]() -> handle {
             for (handle w : shown_top_levels())
-                if (w != window_ && transient_for(w) == window_)
+                if (w != window_ && wanted(w))
                     return w;
             return 0;
         },
         timeout_ms);
 }
 
+host_window::handle host_window::wait_for_child(int timeout_ms) const
+{
+    return wait_for([&](handle w) { return transient_for(w) == window_; }, timeout_ms);
+}
+
 host_window::handle host_window::wait_for_title(const std::string& title, int timeout_ms) const
 {
-    return poll_for<handle>(
-        [&]() -> handle {
-            for (handle w : shown_top_levels())
-                if (w != window_ && title_of(w) == title)
-                    return w;
-            return 0;
-        },
-        timeout_ms);
+    return wait_for([&](handle w) { return title_of(w) == title; }, timeout_ms);
 }
 
 bool host_window::wait_until_closed(handle window, int timeout_ms) const

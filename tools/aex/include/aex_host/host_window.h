@@ -5,6 +5,7 @@
 // (_NET_WM_PID), shown and given the keyboard. It keeps a display connection
 // of its own, as a host does beside the plug-in's.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,8 @@ public:
 private:
     host_window() = default;
     std::vector<handle> shown_top_levels() const;
+    // The first shown top-level window but this one that is wanted.
+    handle wait_for(const std::function<bool(handle)>& wanted, int timeout_ms) const;
 
     void* display_ = nullptr;
     handle window_ = 0;
