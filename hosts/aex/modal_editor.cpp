@@ -165,8 +165,9 @@ PF_Err DoDialog(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[])
     }
 
     if (session.view && session.view->is_open()) {
-        if (host)
-            host->schedule_render();
+        // The first pass renders a preview at once.
+        if (std::shared_ptr<ihost_v1> current = component.get_host())
+            current->schedule_render();
         // The frames as the host gave them at the command; not refreshed while the editor is open.
         const PF_LayerDef& input_layer = *globals.getInputLayer();
         const PF_LayerDef& output_layer = *globals.getOutputLayer();
