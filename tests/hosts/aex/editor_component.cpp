@@ -1,9 +1,11 @@
 #include "editor_component.h"
 
 #include "aex_commands.h"
+#include "aex_globals.h"
 #include "shared/image.h"
 
 #include <cstring>
+#include <future>
 
 namespace editor_test {
 
@@ -84,6 +86,13 @@ void component::notify(qv1::event e)
     if (e.type != qv1::event_render_setup && e.type != qv1::event_render && e.type != qv1::event_render_setdown)
         return;
     pass_event seen{e.type, current().last_view ? current().last_view->idles : -1};
+    // Asked from another thread: the mutex is not recursive.
+    seen.render_lock_held = std::async(std::launch::async, [] {
+                                if (!qv1::gRenderMutex.try_lock())
+                                    return true;
+                                qv1::gRenderMutex.unlock();
+                                return false;
+                            }).get();
     copy_pixels(e.input_image, seen.input_width, seen.input_height, &seen.input_format, seen.input_pixels);
     copy_pixels(e.output_image, seen.output_width, seen.output_height, nullptr, seen.output_pixels);
     std::lock_guard lock(current().events_mutex);

@@ -36,6 +36,7 @@ public:
 struct pass_event {
     qv1::event_type type;
     int idles_before;  // the view's idles when it arrived
+    bool render_lock_held = false;  // another thread could not take gRenderMutex meanwhile
     std::size_t input_width = 0, input_height = 0, output_width = 0, output_height = 0;
     std::int32_t input_format = -1;
     std::vector<qv1::argb_float> input_pixels, output_pixels;  // copies, row by row

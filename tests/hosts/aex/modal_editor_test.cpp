@@ -209,6 +209,10 @@ TEST_P(ModalEditor, RendersAFirstPreviewAtOnceAndLaterOnesOnlyWhileDirty)
         EXPECT_EQ(events[i].type, qv1::event_render_setup + static_cast<int>(i % 3));
     EXPECT_EQ(events[0].idles_before, 0) << "the first pass comes before the first idle";
     EXPECT_EQ(events[3].idles_before, 5) << "the second pass follows the change";
+    // Host renders of the component wait while a pass rebuilds and reads its table.
+    EXPECT_TRUE(events[0].render_lock_held);
+    EXPECT_TRUE(events[1].render_lock_held);
+    EXPECT_FALSE(events[2].render_lock_held);
     // Event 5 carries the preview input only; event 6 both images; event 7 none.
     EXPECT_EQ(events[0].output_width, 0u);
     EXPECT_EQ(events[2].input_width, 0u);
