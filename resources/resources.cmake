@@ -1,8 +1,8 @@
 # The editor's artwork, packed into each plug-in bundle's Contents/Resources.
 # Include this file and call tonvane_add_bundle_resources(<target> <bundle dir>)
 # after the plug-in target is defined.
-include_guard(GLOBAL)
-
+# Included once per plug-in directory: the lists are directory-scoped, so
+# every includer gets its own copy.
 set(TONVANE_RESOURCE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(TONVANE_RESOURCE_FILES
   button.png

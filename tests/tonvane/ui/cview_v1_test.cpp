@@ -12,7 +12,14 @@
 #include "shared/chost_v1.h"
 #include "shared/cparameter_continuous_v1.h"
 #include "test_display.h"
+#include "vstgui/lib/cframe.h"
+#include "vstgui/lib/coffscreencontext.h"
 #include "vstgui/lib/controls/ccontrol.h"
+#include "vstgui/lib/controls/cslider.h"
+
+// After gtest and the toolkit: Xlib's macros clash with them.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -29,7 +36,8 @@ struct recording_listener : qv1::iparameter_change_listener_v1 {
     std::vector<std::pair<std::string, bool>> heard;
 };
 
-// A view that registers one listener while it builds itself, as editors do.
+// A view that registers one listener while it builds itself and, like the
+// editor, hands slider values to the parameter named by the slider's tag.
 class test_view : public qv1::cview_v1 {
 public:
     using cview_v1::cview_v1;
@@ -38,6 +46,18 @@ public:
         ++built;
         register_parameter_change_listener(&toolbar);
     }
+    void valueChanged(VSTGUI::CControl* control) override
+    {
+        auto c = component.lock();
+        if (!c || !control)
+            return;
+        auto p = std::dynamic_pointer_cast<qv1::cparameter_continuous_v1>(
+            c->get_parameter(static_cast<qv1::uid>(control->getTag())));
+        if (p)
+            p->set_value(control->getValue(), false);
+        ++changes;
+    }
+    int changes = 0;
     int built = 0;
     recording_listener toolbar;
 };
@@ -241,6 +261,61 @@ TEST_F(ViewBase, ControlEditsAreFramedByUndoSnapshots)
     EXPECT_EQ(component->value(gain_uid), 1.f);
     component->redo();
     EXPECT_EQ(component->value(gain_uid), 6.f);
+}
+
+TEST_F(ViewBase, ASliderDragIsOneUndoStep)
+{
+    auto w = make_window();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(view->open(w));
+    using namespace VSTGUI;
+    auto* frame = new CFrame(CRect(0, 0, 1023, 527), nullptr);
+    ASSERT_TRUE(frame->open(w->content_view));
+    auto handle = renderBitmapOffscreen(CPoint(14, 14), 1.0, [](CDrawContext& c) {
+        c.setFillColor(CColor(200, 200, 200, 255));
+        c.drawRect(CRect(0, 0, 14, 14), kDrawFilled);
+    });
+    // Gain runs 0..10 over x 100..400 (the handle's left edge 100..386).
+    auto* slider = new CHorizontalSlider(CRect(100, 100, 400, 114), view.get(), static_cast<int32_t>(gain_uid), 100,
+                                         386, handle, nullptr, CPoint(0, 0), CSlider::kLeft);
+    slider->setMax(10.f);
+    slider->setValue(component->value(gain_uid));
+    frame->addView(slider);
+
+    Display* user = XOpenDisplay(nullptr);
+    ASSERT_TRUE(user);
+    platform::screen_rect origin;
+    ASSERT_TRUE(platform::window_frame(platform::native_handle(qv1::native_handle_of(w->content_view)), origin));
+    auto settle = [] { test_support::pump_until([] { return false; }, 60); };
+    auto move = [&](int x, int y) {
+        XTestFakeMotionEvent(user, -1, origin.x + x, origin.y + y, 0);
+        XFlush(user);
+        settle();
+    };
+    const float before = component->value(gain_uid);
+    const int step_before = component->get_undo_current();
+    move(110, 107);
+    XTestFakeButtonEvent(user, 1, True, 0);
+    XFlush(user);
+    settle();
+    EXPECT_TRUE(view->is_editing());
+    move(200, 107);
+    move(300, 107);
+    XTestFakeButtonEvent(user, 1, False, 0);
+    XFlush(user);
+    settle();
+    XCloseDisplay(user);
+
+    EXPECT_FALSE(view->is_editing());
+    EXPECT_GE(view->changes, 2);
+    const float after = component->value(gain_uid);
+    EXPECT_GT(after, before + 3.f);
+    EXPECT_EQ(component->get_undo_current(), step_before + 1);
+    component->undo();
+    EXPECT_EQ(component->value(gain_uid), before);
+    component->redo();
+    EXPECT_EQ(component->value(gain_uid), after);
+    frame->close();
 }
 
 TEST_F(ViewBase, OperationsNeedingTheComponentDoNothingWhenItIsGone)

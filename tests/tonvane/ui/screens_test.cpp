@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "shared/iutils.h"
 #include "test_display.h"
 
 // After gtest: Xlib's macros clash with it.
@@ -99,6 +100,25 @@ TEST_F(Screens, WithoutWindowOrOverlapTheMainScreenIsUsed)
     EXPECT_EQ(platform::screen_for_window(w, overlap_tie::later_wins), (screen_rect{0, 0, 1280, 800}));
 }
 
+TEST_F(Screens, PlatformUtilitiesReportTheFirstOfEquallyOverlappedScreens)
+{
+    ASSERT_TRUE(test_support::set_monitors({{0, 0, 1280, 800}, {1280, 0, 2560, 1080}}));
+    int width = 0, height = 0;
+    qv1::iutils::get_instance()->get_screen_dimensions(nullptr, width, height);
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 800);
+
+    const auto half_each = make_window({780, 100, 1000, 500});
+    qv1::iutils::get_instance()->get_screen_dimensions(reinterpret_cast<void*>(half_each), width, height);
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 800);
+
+    const auto mostly_right = make_window({1000, 100, 1000, 500});
+    qv1::iutils::get_instance()->get_screen_dimensions(reinterpret_cast<void*>(mostly_right), width, height);
+    EXPECT_EQ(width, 2560);
+    EXPECT_EQ(height, 1080);
+}
+
 TEST(ScreensNoDisplay, AnswerNothingWithoutCrashing)
 {
     EXPECT_EXIT(
@@ -106,7 +126,10 @@ TEST(ScreensNoDisplay, AnswerNothingWithoutCrashing)
             unsetenv("DISPLAY");
             const bool ok = platform::list_screens().empty() && platform::main_screen() == screen_rect{} &&
                             platform::screen_for_window(42, overlap_tie::first_wins) == screen_rect{};
-            std::exit(ok ? 0 : 1);
+            int width = -1;
+            int height = -1;
+            qv1::iutils::get_instance()->get_screen_dimensions(nullptr, width, height);
+            std::exit(ok && width == 0 && height == 0 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }

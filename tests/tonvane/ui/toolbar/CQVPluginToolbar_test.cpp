@@ -1,0 +1,759 @@
+// The toolbar driven through its controls, on the real effect, in a home folder
+// of its own; the alerts and the file selector answered by scripts.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CQVBitmap.h"
+#include "lut_export.h"
+#include "image_compare.h"
+#include "shared/ccomponent_v1.h"
+#include "toolbar_fixture.h"
+#include "vstgui/lib/cbitmap.h"
+#include "vstgui/lib/coffscreencontext.h"
+
+namespace {
+
+using namespace toolbar_test;
+using VSTGUI::CRect;
+
+namespace fs = std::filesystem;
+
+constexpr double toolbar_width = 494;
+constexpr double toolbar_height = 64;
+
+// Our references, named from the editor suites' reference folder.
+std::string reference(const std::string& name)
+{
+    return "../toolbar/reference/" + name;
+}
+
+class toolbar : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VSTGUI::setResourcePath(TONVANE_RESOURCE_DIR);
+        const std::string folder = std::string(std::getenv("HOME")) + "/Quorvel/Plugin Presets/Tonvane";
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        fs::create_directories(folder);
+        presets = folder;
+    }
+    void TearDown() override { drop_toolbar(); }
+
+    void make_toolbar(std::weak_ptr<qv1::icomponent_v1> component)
+    {
+        drop_toolbar();
+        frame = VSTGUI::makeOwned<VSTGUI::CFrame>(CRect(0, 0, toolbar_width, toolbar_height), nullptr);
+        tb = new qv1::CQVPluginToolbar(CRect(0, 0, toolbar_width, toolbar_height), frame, component, {});
+        frame->addView(tb);
+        // An unopened frame attaches nothing, so the layout is asked for here.
+        tb->layoutViews();
+        fx.view->register_parameter_change_listener(tb);
+    }
+    void make_toolbar() { make_toolbar(fx.effect); }
+    void drop_toolbar()
+    {
+        if (!frame)
+            return;
+        fx.view->unregister_parameter_change_listener(tb);
+        frame->removeAll();
+        frame = nullptr;
+        tb = nullptr;
+    }
+
+    std::string preset_file(const std::string& name) const { return presets + "/" + name + ".json"; }
+    void save_named(const std::string& name)
+    {
+        tb->getPresetNameEdit()->setText(name);
+        click(tb->getSaveButton());
+    }
+    int32_t index_of(const std::string& title)
+    {
+        const auto titles = menu_titles(tb->getPresetMenu());
+        for (std::size_t i = 0; i < titles.size(); ++i)
+            if (titles[i] == title)
+                return static_cast<int32_t>(i);
+        return -1;
+    }
+    bool delete_enabled() const
+    {
+        return tb->getDeleteButton()->getMouseEnabled() &&
+               tb->getDeleteButton()->getIcon() != nullptr &&
+               tb->getDeleteButton()->getIcon()->getResourceDescription().u.name == std::string("delete.png");
+    }
+    std::string field() const { return tb->getPresetNameEdit()->getText(); }
+    std::string last_alert_message() const { return alerts.shown.empty() ? "" : alerts.shown.back().message; }
+
+    alert_script alerts;
+    selector_script selector;
+    effect_under_test fx;
+    std::string presets;
+    VSTGUI::SharedPointer<VSTGUI::CFrame> frame;
+    qv1::CQVPluginToolbar* tb = nullptr;
+};
+
+// --- construction and layout ----------------------------------------------
+
+TEST_F(toolbar, lays_out_both_rows_as_a_full_effect_needs_them)
+{
+    make_toolbar();
+    EXPECT_EQ(tb->getTopPanel()->getViewSize(), CRect(0, 0, 494, 32));
+    EXPECT_EQ(tb->getBottomPanel()->getViewSize(), CRect(0, 32, 494, 64));
+
+    EXPECT_EQ(tb->getLogoView()->getViewSize().left, 20);
+    EXPECT_EQ(tb->getHelpButton()->getViewSize(), CRect(451, 5, 474, 27));
+    EXPECT_EQ(tb->getHelpButton()->getMouseableArea(), CRect(451, 5, 474, 27));
+
+    const CRect menu = tb->getPresetMenu()->getViewSize();
+    EXPECT_EQ(menu.left, 20);
+    EXPECT_EQ(tb->getPresetMenu()->getMouseableArea(), CRect(menu.right - 17, menu.top, menu.right, menu.bottom));
+    const CRect field(menu.left + 2, menu.top + 2, menu.right - 20, menu.bottom - 2);
+    EXPECT_EQ(tb->getPresetNameEdit()->getViewSize(), field);
+    EXPECT_EQ(tb->getPresetNameEdit()->getMouseableArea(), field);
+
+    const double save_left = menu.right + 4;
+    EXPECT_EQ(tb->getSaveButton()->getViewSize(), CRect(save_left, 5, save_left + 23, 27));
+    EXPECT_EQ(tb->getDeleteButton()->getViewSize(), CRect(save_left + 27, 5, save_left + 50, 27));
+    EXPECT_EQ(tb->getLutExportButton()->getViewSize(), CRect(save_left + 54, 5, save_left + 100, 27));
+
+    // From the right: bypass, reset, close, redo, undo, 4 points apart.
+    const std::vector<qv1::CQVButton*> right = {tb->getBypassButton(), tb->getResetButton(), tb->getCloseButton(),
+                                                tb->getRedoButton(), tb->getUndoButton()};
+    double edge = 474;
+    for (auto* button : right) {
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->getViewSize(), CRect(edge - 23, 5, edge, 27));
+        edge -= 27;
+    }
+    EXPECT_EQ(tb->getUndoButton()->getViewSize().left, 494 - 151);
+}
+
+TEST_F(toolbar, starts_with_undo_and_redo_hidden_and_delete_disabled)
+{
+    make_toolbar();
+    EXPECT_FALSE(tb->getUndoButton()->isVisible());
+    EXPECT_FALSE(tb->getRedoButton()->isVisible());
+    EXPECT_TRUE(tb->getCloseButton()->isVisible());
+    EXPECT_FALSE(delete_enabled());
+    EXPECT_FALSE(tb->getDeleteButton()->getMouseEnabled());
+    EXPECT_FALSE(tb->getSaveButton()->wantsFocus());
+    EXPECT_EQ(tb->getBypassButton()->getStyle(), VSTGUI::CTextButton::kOnOffStyle);
+    EXPECT_EQ(tb->getUndoButton()->getStyle(), VSTGUI::CTextButton::kKickStyle);
+    EXPECT_EQ(tb->getBypassButton()->getValue(), 0.f);  // until the first tick
+    EXPECT_EQ(field(), "Preset:");
+}
+
+TEST_F(toolbar, tooltips_are_in_the_hosts_language)
+{
+    struct language_case {
+        qv1::language_id language;
+        const char* help;
+        const char* bypass;
+        const char* menu;
+    };
+    const language_case cases[] = {
+        {0, "Open Manual", "Bypass effect", "Select preset"},
+        {1, "Handbuch öffnen", "Effekt ausschalten", "Preset auswählen"},
+    };
+    for (const auto& c : cases) {
+        fx.host->language = c.language;
+        make_toolbar();
+        auto tooltip = [](VSTGUI::CView* view) {
+            uint32_t size = 0;
+            if (!view->getAttributeSize(VSTGUI::kCViewTooltipAttribute, size) || size == 0)
+                return std::string("<none>");
+            std::string text(size, '\0');
+            view->getAttribute(VSTGUI::kCViewTooltipAttribute, size, text.data(), size);
+            EXPECT_EQ(text.back(), '\0') << "stored with its terminating zero";
+            return std::string(text.c_str());
+        };
+        EXPECT_EQ(tooltip(tb->getHelpButton()), c.help);
+        EXPECT_EQ(tooltip(tb->getBypassButton()), c.bypass);
+        EXPECT_EQ(tooltip(tb->getPresetMenu()), c.menu);
+        EXPECT_EQ(tb->getLanguage(), c.language);
+    }
+}
+
+TEST_F(toolbar, a_component_without_table_or_bypass_gets_neither_button)
+{
+    auto plain = std::make_shared<qv1::ccomponent_v1>();
+    plain->initialize(std::make_shared<qv1::chost_v1>(plain));
+    make_toolbar(plain);
+    EXPECT_EQ(tb->getLutExportButton(), nullptr);
+    EXPECT_EQ(tb->getBypassButton(), nullptr);
+    // The right group starts with reset at the margin; the left one ends with delete.
+    EXPECT_EQ(tb->getResetButton()->getViewSize(), CRect(451, 5, 474, 27));
+    EXPECT_EQ(tb->getUndoButton()->getViewSize().left, 494 - 20 - 4 * 23 - 3 * 4);
+    const double delete_right = tb->getDeleteButton()->getViewSize().right;
+    for (uint32_t i = 0; i < tb->getBottomPanel()->getNbViews(); ++i) {
+        const CRect placed = tb->getBottomPanel()->getView(i)->getViewSize();
+        if (placed.left < 200) {
+            EXPECT_LE(placed.right, delete_right);
+        }
+    }
+    drop_toolbar();
+    plain->terminate();
+}
+
+TEST_F(toolbar, with_the_component_gone_every_control_does_nothing)
+{
+    std::weak_ptr<qv1::icomponent_v1> gone;
+    {
+        auto temporary = std::make_shared<recording_effect>();
+        gone = temporary;
+    }
+    make_toolbar(gone);
+    EXPECT_EQ(tb->getLanguage(), 0);
+    EXPECT_EQ(tb->getLutExportButton(), nullptr);
+    EXPECT_EQ(tb->getBypassButton(), nullptr);
+    // (Without a component the preset folder may not be known, which the menu reports.)
+    const std::size_t alerts_before = alerts.shown.size();
+    tb->getPresetNameEdit()->setText("Orphan");
+    for (auto* button : {tb->getHelpButton(), tb->getResetButton(), tb->getCloseButton(), tb->getSaveButton()})
+        click(button);
+    EXPECT_EQ(alerts.shown.size(), alerts_before);
+    EXPECT_EQ(field(), "Orphan");
+    EXPECT_TRUE(fs::is_empty(presets));
+    // The tick only sets and clears its flag.
+    EXPECT_TRUE(pump_until([] { return false; }, 100) == false);
+    EXPECT_FALSE(tb->isBusy());
+}
+
+// --- the preset menu --------------------------------------------------------
+
+TEST_F(toolbar, lists_the_preset_folder_in_byte_order)
+{
+    for (const char* name : {"b.json", "A.json", "a.json", "x.json.bak", ".json", "notes.txt", "-.json"})
+        std::ofstream(presets + "/" + name) << "{}";
+    fs::create_directory(presets + "/folder.json");
+    make_toolbar();
+    const std::vector<std::string> expected = {"Preset:", "-", "", "-", "A", "a", "b", "x"};
+    EXPECT_EQ(menu_titles(tb->getPresetMenu()), expected);
+    EXPECT_EQ(tb->getPresetMenu()->getCurrentIndex(true), 0);
+    // Only entry 1 is a separator; a preset named "-" stays a preset.
+    for (int32_t i = 0; i < tb->getPresetMenu()->getNbEntries(); ++i)
+        EXPECT_EQ(tb->getPresetMenu()->getEntry(i)->isSeparator(), i == 1) << "entry " << i;
+}
+
+TEST_F(toolbar, picking_the_title_the_separator_or_an_empty_name_does_nothing)
+{
+    std::ofstream(presets + "/.json") << "{}";
+    make_toolbar();
+    fx.set_value(qv1::tonvane_gamma, 2.0f);
+    const auto state = fx.effect->get_state();
+    for (int32_t index : {0, 1, 2}) {
+        pick(tb->getPresetMenu(), index);
+        EXPECT_EQ(fx.effect->get_state(), state) << "entry " << index;
+    }
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_FALSE(delete_enabled());
+    EXPECT_EQ(fx.effect->get_undo_current(), 0);
+}
+
+TEST_F(toolbar, saving_writes_the_preset_and_selects_it)
+{
+    make_toolbar();
+    fx.set_value(qv1::tonvane_gamma, 1.7f);
+    save_named("Warm");
+    ASSERT_TRUE(fs::exists(preset_file("Warm")));
+    EXPECT_EQ(menu_titles(tb->getPresetMenu()), (std::vector<std::string>{"Preset:", "-", "Warm"}));
+    EXPECT_EQ(tb->getPresetMenu()->getCurrentIndex(true), 2);
+    EXPECT_EQ(field(), "Preset:");
+    EXPECT_TRUE(delete_enabled());
+    EXPECT_TRUE(alerts.shown.empty());
+    // The file is the preset manager's own text for this component.
+    qv1::preset_manager manager(fx.effect);
+    ASSERT_EQ(manager.save_preset("Reference", false), 0);
+    EXPECT_EQ(read_file(preset_file("Warm")), read_file(preset_file("Reference")));
+}
+
+TEST_F(toolbar, saving_without_a_name_shows_the_current_entry_instead)
+{
+    std::ofstream(presets + "/Cold.json") << "{}";
+    make_toolbar();
+    for (const char* typed : {"", "Preset:"}) {
+        tb->getPresetMenu()->setCurrent(2, true);
+        save_named(typed);
+        EXPECT_EQ(field(), "Cold") << "typed '" << typed << "'";
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(presets), fs::directory_iterator()), 1);
+}
+
+TEST_F(toolbar, saving_over_an_existing_preset_asks_first)
+{
+    make_toolbar();
+    fx.set_value(qv1::tonvane_gamma, 1.5f);
+    save_named("Warm");
+    const std::string first = read_file(preset_file("Warm"));
+    fx.set_value(qv1::tonvane_gamma, 2.5f);
+
+    alerts.answers = {false};
+    save_named("Warm");
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].message, "Preset exists already. Overwrite file?");
+    EXPECT_EQ(alerts.shown[0].alternate_button, "Cancel");
+    EXPECT_EQ(alerts.shown[0].title, "Tonvane");
+    EXPECT_EQ(read_file(preset_file("Warm")), first);
+
+    alerts.answers = {true};
+    save_named("Warm");
+    EXPECT_NE(read_file(preset_file("Warm")), first);
+    EXPECT_EQ(tb->getPresetMenu()->getCurrentIndex(true), index_of("Warm"));
+    EXPECT_EQ(menu_titles(tb->getPresetMenu()).size(), 3u);
+}
+
+TEST_F(toolbar, a_name_that_cannot_be_written_saves_nothing_and_says_nothing)
+{
+    make_toolbar();
+    for (const char* name : {"sub/Warm", "..", "a/../../escape"}) {
+        save_named(name);
+        EXPECT_EQ(field(), name);
+    }
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_TRUE(fs::is_empty(presets));
+    EXPECT_EQ(menu_titles(tb->getPresetMenu()).size(), 2u);
+}
+
+TEST_F(toolbar, loading_a_preset_is_one_undo_step_and_enables_delete)
+{
+    make_toolbar();
+    fx.set_value(qv1::tonvane_gamma, 1.5f);
+    fx.set_value(qv1::tonvane_saturation, 120.0f);
+    save_named("Look");
+    fx.edit_value(qv1::tonvane_gamma, 3.0f);
+    EXPECT_FALSE(delete_enabled()) << "a parameter change disables delete";
+    fx.set_value(qv1::tonvane_saturation, 80.0f);
+
+    pick(tb->getPresetMenu(), index_of("Look"));
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 1.5f);
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_saturation), 120.0f);
+    EXPECT_TRUE(delete_enabled());
+    EXPECT_EQ(field(), "Preset:");
+    EXPECT_TRUE(alerts.shown.empty());
+
+    click(tb->getUndoButton());
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 3.0f);
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_saturation), 80.0f);
+    click(tb->getRedoButton());
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 1.5f);
+    EXPECT_EQ(fx.host->renders_scheduled, 2);
+
+    // Moving a slider disables delete; loading again enables it.
+    fx.edit_value(qv1::tonvane_gamma, 2.0f);
+    EXPECT_FALSE(delete_enabled());
+    pick(tb->getPresetMenu(), index_of("Look"));
+    EXPECT_TRUE(delete_enabled());
+}
+
+TEST_F(toolbar, two_entries_of_one_name_both_load_the_same_file)
+{
+    make_toolbar();
+    fx.set_value(qv1::tonvane_gamma, 1.25f);
+    save_named("x");
+    fs::copy_file(preset_file("x"), presets + "/x.json.bak");
+    tb->rebuildPresetMenu();
+    EXPECT_EQ(menu_titles(tb->getPresetMenu()), (std::vector<std::string>{"Preset:", "-", "x", "x"}));
+    for (int32_t index : {2, 3}) {
+        fx.set_value(qv1::tonvane_gamma, 4.0f);
+        pick(tb->getPresetMenu(), index);
+        EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 1.25f);
+    }
+}
+
+TEST_F(toolbar, a_refused_preset_is_reported_and_loads_nothing)
+{
+    struct language_case {
+        qv1::language_id language;
+        const char* message;
+    };
+    const language_case cases[] = {
+        {0, "Cannot load preset: made by a newer version"},
+        {1, "Preset kann nicht geladen werden: made by a newer version"},
+    };
+    for (const auto& c : cases) {
+        fx.host->language = c.language;
+        make_toolbar();
+        fx.effect->reject_reason.clear();
+        save_named("Alien");
+        fx.set_value(qv1::tonvane_gamma, 2.2f);
+        fx.effect->reject_reason = "made by a newer version";
+        alerts.shown.clear();
+
+        pick(tb->getPresetMenu(), index_of("Alien"));
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].message, c.message);
+        EXPECT_EQ(alerts.shown[0].alternate_button, "");
+        EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 2.2f);
+        EXPECT_TRUE(delete_enabled()) << "so that the preset can be removed";
+        EXPECT_EQ(field(), "Preset:");
+        EXPECT_EQ(fx.effect->get_undo_current(), 0) << "no undo step";
+    }
+}
+
+TEST_F(toolbar, a_broken_preset_is_reported_and_keeps_delete_disabled)
+{
+    make_toolbar();
+    std::ofstream(preset_file("Broken")) << "{\"plugin_name\":\"Tonvane\",";
+    tb->rebuildPresetMenu();
+    fx.edit_value(qv1::tonvane_gamma, 2.2f);
+    const auto before = fx.effect->get_state();
+
+    pick(tb->getPresetMenu(), index_of("Broken"));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].message, "Error loading preset");
+    EXPECT_EQ(fx.effect->get_state(), before);
+    EXPECT_FALSE(delete_enabled());
+    // The undo ring stays consistent: one step back is the edit's start.
+    click(tb->getUndoButton());
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 2.2f);
+    click(tb->getUndoButton());
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 1.0f);
+}
+
+TEST_F(toolbar, a_failed_load_that_reset_the_settings_can_be_undone)
+{
+    make_toolbar();
+    save_named("Half");
+    // A valid list of parameters, then a state that breaks the rule: the
+    // load resets and applies the list before it fails.
+    std::string text = read_file(preset_file("Half"));
+    const auto at = text.find("\"plugin_state_size\"");
+    ASSERT_NE(at, std::string::npos);
+    text = text.substr(0, at) + "\"plugin_state_size\":3,\n\t\"plugin_state\":[1,2]\n}";
+    std::ofstream(preset_file("Half"), std::ios::trunc) << text;
+    fx.edit_value(qv1::tonvane_gamma, 2.2f);
+
+    pick(tb->getPresetMenu(), index_of("Half"));
+    EXPECT_EQ(last_alert_message(), "Error loading preset");
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 1.0f);  // what the failed load left
+    click(tb->getUndoButton());
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 2.2f);
+    click(tb->getRedoButton());
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 1.0f);
+}
+
+TEST_F(toolbar, deleting_asks_with_the_name_and_removes_the_file_when_confirmed)
+{
+    fx.host->language = 1;
+    make_toolbar();
+    save_named("Warm");
+    save_named("Cold");
+    ASSERT_TRUE(delete_enabled());
+
+    alerts.answers = {false};
+    click(tb->getDeleteButton());
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].message, "Soll das ausgewählte Preset (Cold) gelöscht werden?");
+    EXPECT_EQ(alerts.shown[0].alternate_button, "Abbrechen");
+    EXPECT_TRUE(fs::exists(preset_file("Cold")));
+
+    alerts.answers = {true};
+    click(tb->getDeleteButton());
+    EXPECT_FALSE(fs::exists(preset_file("Cold")));
+    EXPECT_TRUE(fs::exists(preset_file("Warm")));
+    EXPECT_EQ(menu_titles(tb->getPresetMenu()), (std::vector<std::string>{"Preset:", "-", "Warm"}));
+    EXPECT_EQ(tb->getPresetMenu()->getCurrentIndex(true), 0);
+    EXPECT_EQ(field(), "Preset:");
+    // The button stays enabled, and its next click finds entry 0 and does nothing.
+    EXPECT_TRUE(delete_enabled());
+    click(tb->getDeleteButton());
+    EXPECT_EQ(alerts.shown.size(), 2u);
+}
+
+TEST_F(toolbar, a_folder_that_cannot_be_listed_leaves_only_the_title)
+{
+    make_toolbar();
+    fs::remove_all(presets);
+    std::ofstream(presets) << "not a folder";
+    tb->rebuildPresetMenu();
+    EXPECT_EQ(last_alert_message(), "Error loading presets");
+    EXPECT_EQ(menu_titles(tb->getPresetMenu()), (std::vector<std::string>{"Preset:", "-"}));
+    EXPECT_EQ(tb->getPresetMenu()->getCurrent(), nullptr);
+    // Neither saving without a name nor deleting has an entry to work on.
+    save_named("");
+    EXPECT_EQ(field(), "");
+    click(tb->getDeleteButton());
+    fs::remove(presets);
+}
+
+TEST_F(toolbar, typing_a_name_does_nothing_until_save)
+{
+    make_toolbar();
+    tb->getPresetNameEdit()->setText("Typed");
+    tb->getPresetNameEdit()->valueChanged();
+    EXPECT_TRUE(fs::is_empty(presets));
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
+// --- undo, redo, reset, close, help, bypass -----------------------------------
+
+TEST_F(toolbar, undo_and_redo_step_the_ring_and_ask_for_a_render)
+{
+    make_toolbar();
+    fx.edit_value(qv1::tonvane_gamma, 2.0f);
+    fx.edit_value(qv1::tonvane_gamma, 3.0f);
+    struct step {
+        qv1::CQVButton* button;
+        float gamma;
+        int renders;
+    };
+    const step steps[] = {{tb->getUndoButton(), 2.0f, 1}, {tb->getUndoButton(), 1.0f, 2},
+                          {tb->getUndoButton(), 1.0f, 3}, {tb->getRedoButton(), 2.0f, 4},
+                          {tb->getRedoButton(), 3.0f, 5}, {tb->getRedoButton(), 3.0f, 6}};
+    for (const auto& s : steps) {
+        click(s.button);
+        EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), s.gamma);
+        EXPECT_EQ(fx.host->renders_scheduled, s.renders);
+    }
+}
+
+TEST_F(toolbar, without_a_host_the_texts_are_english_and_undo_still_steps_back)
+{
+    fx.host->language = 1;
+    fx.effect->hide_host = true;
+    make_toolbar();
+    EXPECT_EQ(tb->getLanguage(), 0);
+    fx.edit_value(qv1::tonvane_gamma, 2.0f);
+    click(tb->getUndoButton());
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 1.0f);
+    click(tb->getRedoButton());
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 2.0f);
+    EXPECT_EQ(fx.host->renders_scheduled, 0);
+}
+
+TEST_F(toolbar, a_press_released_outside_a_button_does_nothing)
+{
+    make_toolbar();
+    fx.edit_value(qv1::tonvane_gamma, 2.0f);
+    auto* undo = tb->getUndoButton();
+    VSTGUI::CPoint inside = undo->getViewSize().getCenter();
+    VSTGUI::CPoint outside(undo->getViewSize().right + 30, inside.y);
+    undo->onMouseDown(inside, VSTGUI::CButtonState(VSTGUI::kLButton));
+    undo->onMouseMoved(outside, VSTGUI::CButtonState(VSTGUI::kLButton));
+    undo->onMouseUp(outside, VSTGUI::CButtonState(VSTGUI::kLButton));
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 2.0f);
+    EXPECT_EQ(fx.host->renders_scheduled, 0);
+}
+
+TEST_F(toolbar, reset_returns_to_defaults_and_to_the_menu_title)
+{
+    make_toolbar();
+    fx.set_value(qv1::tonvane_gamma, 1.5f);
+    save_named("Look");
+    ASSERT_EQ(tb->getPresetMenu()->getCurrentIndex(true), 2);
+    fx.set_value(qv1::tonvane_saturation, 150.0f);
+    tb->getPresetNameEdit()->setText("half typed");
+
+    click(tb->getResetButton());
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 1.0f);
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_saturation), 100.0f);
+    EXPECT_EQ(tb->getPresetMenu()->getCurrentIndex(true), 0);
+    EXPECT_EQ(field(), "Preset:");
+}
+
+TEST_F(toolbar, close_without_a_window_only_cancels)
+{
+    fx.set_value(qv1::tonvane_gamma, 1.8f);
+    fx.effect->save_cancel_state();
+    make_toolbar();
+    fx.set_value(qv1::tonvane_gamma, 3.3f);
+    click(tb->getCloseButton());
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 1.8f);
+}
+
+TEST_F(toolbar, help_opens_the_manual)
+{
+    make_toolbar();
+    click(tb->getHelpButton());
+    EXPECT_EQ(fx.effect->manuals_opened, 1);
+}
+
+TEST_F(toolbar, bypass_button_and_component_follow_each_other)
+{
+    make_toolbar();
+    auto* bypass = tb->getBypassButton();
+    ASSERT_TRUE(pump_until([&] { return bypass->getValue() == 1.f; })) << "the first tick shows the effect active";
+
+    click(bypass);  // to off: bypassed
+    EXPECT_EQ(bypass->getValue(), 0.f);
+    EXPECT_TRUE(fx.effect->get_bypass());
+    click(bypass);  // to on: active
+    EXPECT_FALSE(fx.effect->get_bypass());
+
+    // A change made elsewhere shows at the next tick.
+    fx.effect->set_bypass(true);
+    EXPECT_TRUE(pump_until([&] { return bypass->getValue() == 0.f; }));
+
+    // Not while the user holds the button.
+    VSTGUI::CPoint where = bypass->getViewSize().getCenter();
+    bypass->onMouseDown(where, VSTGUI::CButtonState(VSTGUI::kLButton));
+    fx.effect->set_bypass(false);
+    pump_until([] { return false; }, 200);
+    EXPECT_TRUE(bypass->isEditing());
+    EXPECT_EQ(bypass->getValue(), 1.f) << "the press itself, not the tick";
+    bypass->onMouseUp(where, VSTGUI::CButtonState(VSTGUI::kLButton));
+    EXPECT_FALSE(fx.effect->get_bypass());
+    EXPECT_EQ(bypass->getValue(), 1.f);
+}
+
+// --- LUT export ---------------------------------------------------------------
+
+struct export_case {
+    const char* chosen;   // below the temporary folder
+    int32_t filter;       // 0 Cube LUT, 1 3DL LUT
+    const char* written;  // the file that must exist afterwards
+    bool cube;
+};
+
+void PrintTo(const export_case& c, std::ostream* out)
+{
+    *out << c.chosen << " with filter " << c.filter;
+}
+
+class toolbar_export : public toolbar, public ::testing::WithParamInterface<export_case> {};
+
+TEST_P(toolbar_export, writes_the_chosen_file_in_its_format)
+{
+    const export_case c = GetParam();
+    make_toolbar();
+    temp_dir out;
+    selector.path = out.file(c.chosen);
+    selector.filter_index = c.filter;
+
+    click(tb->getLutExportButton());
+    EXPECT_TRUE(tb->isExportRequested());
+    click(tb->getLutExportButton());  // twice before a tick: still one dialog
+    ASSERT_TRUE(pump_until([&] { return !tb->isExportRequested(); }));
+    EXPECT_EQ(selector.runs, 1);
+    EXPECT_EQ(selector.title, "Export LUT");
+    EXPECT_EQ(selector.style, VSTGUI::CNewFileSelector::kSelectSaveFile);
+    EXPECT_EQ(selector.extensions, (std::vector<std::string>{"Cube LUT|cube", "3DL LUT|3dl"}));
+    EXPECT_TRUE(alerts.shown.empty());
+
+    // Byte for byte what the writer gives for the effect's own table.
+    qv1::lut_argb_variable lut;
+    ASSERT_TRUE(fx.effect->get_lut(&lut));
+    const std::string reference = out.file("reference");
+    ASSERT_TRUE(c.cube ? qv1::export_lut_cube(lut, reference) : qv1::export_lut_3dl(lut, reference));
+    ASSERT_TRUE(fs::exists(out.file(c.written))) << c.written;
+    const std::string written = read_file(out.file(c.written));
+    const std::string expected = read_file(reference);
+    // Only the title line names the file.
+    auto without_title = [](std::string text) {
+        const auto first = text.find('\n');
+        const auto second = text.find('\n', first + 1);
+        return text.substr(0, first) + text.substr(second);
+    };
+    EXPECT_EQ(without_title(written), without_title(expected));
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    paths_and_filters, toolbar_export,
+    ::testing::Values(export_case{"grade", 0, "grade.cube", true}, export_case{"grade.3dl", 0, "grade.3dl", false},
+                      export_case{"grade.cube", 1, "grade.cube", true},
+                      export_case{"grade.CUBE", 0, "grade.CUBE.cube", true},
+                      export_case{"grade", 1, "grade.3dl", false}));
+
+TEST_F(toolbar, clicks_inside_the_export_dialog_go_ahead)
+{
+    make_toolbar();
+    auto* bypass = tb->getBypassButton();
+    ASSERT_TRUE(pump_until([&] { return bypass->getValue() == 1.f; }));
+    temp_dir out;
+    selector.path = out.file("grade");
+    selector.while_open = [&] {
+        EXPECT_TRUE(tb->isBusy());
+        // Handlers reached from inside the tick must not wait for it.
+        click(bypass);
+        click(tb->getLutExportButton());
+    };
+    click(tb->getLutExportButton());
+    ASSERT_TRUE(pump_until([&] { return selector.runs >= 1; }));
+    EXPECT_TRUE(fx.effect->get_bypass()) << "the click inside the dialog bypassed the effect";
+    EXPECT_TRUE(fs::exists(out.file("grade.cube")));
+    // The request made inside the dialog gets its own dialog later, and the
+    // ticks go on keeping the button in step.
+    selector.while_open = nullptr;
+    EXPECT_TRUE(pump_until([&] { return selector.runs == 2; }));
+    fx.effect->set_bypass(false);
+    EXPECT_TRUE(pump_until([&] { return bypass->getValue() == 1.f; }));
+    EXPECT_FALSE(tb->isBusy());
+}
+
+TEST_F(toolbar, a_cancelled_export_writes_nothing_and_says_nothing)
+{
+    make_toolbar();
+    selector.cancel = true;
+    click(tb->getLutExportButton());
+    ASSERT_TRUE(pump_until([&] { return selector.runs == 1; }));
+    EXPECT_FALSE(tb->isExportRequested());
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
+TEST_F(toolbar, an_export_that_cannot_be_written_is_reported_in_the_hosts_language)
+{
+    fx.host->language = 1;
+    make_toolbar();
+    temp_dir out;
+    selector.path = out.file("missing/folder/grade.cube");
+    click(tb->getLutExportButton());
+    ASSERT_TRUE(pump_until([&] { return !alerts.shown.empty(); }));
+    EXPECT_EQ(alerts.shown[0].message, "Fehler beim Exportieren der LUT");
+    EXPECT_EQ(alerts.shown[0].title, "Tonvane");
+    EXPECT_EQ(alerts.shown[0].alternate_button, "");
+}
+
+// --- what it looks like -------------------------------------------------------
+
+TEST_F(toolbar, renders_like_its_reference)
+{
+    std::ofstream(presets + "/Warm.json") << "{}";
+    make_toolbar();
+    tb->getUndoButton()->setVisible(true);
+    tb->getRedoButton()->setVisible(true);
+    ASSERT_TRUE(pump_until([&] { return tb->getBypassButton()->getValue() == 1.f; }));
+    auto render = [&] {
+        return VSTGUI::renderBitmapOffscreen(VSTGUI::CPoint(toolbar_width, toolbar_height), 2.0,
+                                             [&](VSTGUI::CDrawContext& context) {
+                                                 tb->drawRect(&context, tb->getViewSize());
+                                             });
+    };
+    EXPECT_EQ(test_support::compare_with_reference(render(), reference("toolbar.png")), "");
+
+    // A bypassed effect shows its button off; a saved preset enables delete.
+    fx.effect->set_bypass(true);
+    ASSERT_TRUE(pump_until([&] { return tb->getBypassButton()->getValue() == 0.f; }));
+    save_named("Look");
+    ASSERT_TRUE(tb->getDeleteButton()->getMouseEnabled());
+    EXPECT_EQ(test_support::compare_with_reference(render(), reference("toolbar_saved_bypassed.png")), "");
+}
+
+TEST_F(toolbar, a_copy_shares_the_children_and_the_frame)
+{
+    make_toolbar();
+    const int32_t frame_references = frame->getNbReference();
+    {
+        VSTGUI::SharedPointer<VSTGUI::CBaseObject> copy(tb->newCopy(), false);
+        auto* other = dynamic_cast<qv1::CQVPluginToolbar*>(copy.get());
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->getPresetMenu(), tb->getPresetMenu());
+        EXPECT_EQ(other->getBypassButton(), tb->getBypassButton());
+        EXPECT_EQ(other->getLanguage(), tb->getLanguage());
+        EXPECT_EQ(frame->getNbReference(), frame_references + 1);
+    }
+    EXPECT_EQ(frame->getNbReference(), frame_references);
+    // Closing the frame releases the toolbar, and the toolbar its frame.
+    auto* raw = frame.get();
+    raw->remember();
+    drop_toolbar();
+    EXPECT_EQ(raw->getNbReference(), 1);
+    raw->forget();
+}
+
+} // namespace
