@@ -1,4 +1,6 @@
-#include "x11_test_host.h"
+#include "recording_listener.h"
+
+#include <gtest/gtest.h>
 
 using namespace VSTGUI;
 using toolkit_test::RecordingListener;

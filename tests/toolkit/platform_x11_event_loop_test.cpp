@@ -1,4 +1,5 @@
 #include "platform/event_loop.h"
+#include "test_display.h"
 
 #include <gtest/gtest.h>
 // After gtest: Xlib defines macros (None, Bool) that clash with it.
@@ -12,15 +13,7 @@ namespace {
 
 using namespace std::chrono;
 
-// Pumps until pred holds or the time runs out.
-template <class Pred>
-bool pump_until(Pred pred, int max_ms = 2000)
-{
-    const auto end = steady_clock::now() + milliseconds(max_ms);
-    while (!pred() && steady_clock::now() < end)
-        platform::pump_events(10);
-    return pred();
-}
+using test_support::pump_until;
 
 TEST(EventLoopTimers, FireRepeatedlyFromThePumpAndStopWhenRemoved)
 {
@@ -91,9 +84,9 @@ class EventLoopWindows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        display = static_cast<Display*>(platform::x11_display());
+        display = test_support::require_display();
         if (!display)
-            GTEST_SKIP() << "no display";
+            return;
         const int screen = DefaultScreen(display);
         parent = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 100, 100, 0, 0, 0);
         child = XCreateSimpleWindow(display, parent, 0, 0, 10, 10, 0, 0, 0);

@@ -1,6 +1,9 @@
 #pragma once
-// A host window on the test display with a frame in it, driven by real input
-// events (XTest). Fixtures skip themselves when there is no display.
+// A host window with a frame in it on the suite's private display, driven by
+// real input events (XTest).
+
+#include "recording_listener.h"
+#include "test_display.h"
 
 #include "vstgui/vstgui.h"
 
@@ -12,25 +15,18 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <chrono>
 #include <functional>
 
 namespace toolkit_test {
 
-// Pumps events for ms milliseconds.
 inline void pumpFor(int ms)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end)
-        platform::pump_events(5);
+    test_support::pump_for(ms);
 }
 
 inline bool pumpUntil(const std::function<bool()>& done, int maxMs = 2000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
-    while (!done() && std::chrono::steady_clock::now() < end)
-        platform::pump_events(5);
-    return done();
+    return test_support::pump_until(done, maxMs);
 }
 
 class FrameHost : public ::testing::Test {
@@ -40,12 +36,9 @@ protected:
 
     void SetUp() override
     {
-        display = static_cast<Display*>(platform::x11_display());
+        display = test_support::require_display(test_support::display_need::input);
         if (!display)
-            GTEST_SKIP() << "no display";
-        int a, b, c, d;
-        if (!XTestQueryExtension(display, &a, &b, &c, &d))
-            GTEST_SKIP() << "no XTest";
+            return;
         const int screen = DefaultScreen(display);
         host = XCreateSimpleWindow(display, RootWindow(display, screen), 20, 20, kWidth, kHeight, 0, 0, 0);
         XSelectInput(display, host, StructureNotifyMask);
@@ -160,22 +153,6 @@ protected:
     Window host = 0;
     Window frameWindow = 0;
     VSTGUI::CFrame* frame = nullptr;
-};
-
-// Records what a control tells its listener.
-struct RecordingListener : VSTGUI::IControlListener {
-    void valueChanged(VSTGUI::CControl* c) override { values.push_back(c->getValue()); }
-    void controlBeginEdit(VSTGUI::CControl*) override { ++begins; }
-    void controlEndEdit(VSTGUI::CControl*) override { ++ends; }
-    int32_t controlModifierClicked(VSTGUI::CControl*, VSTGUI::CButtonState b) override
-    {
-        modifierClicks.push_back(b());
-        return 0;
-    }
-    std::vector<float> values;
-    std::vector<int32_t> modifierClicks;
-    int begins = 0;
-    int ends = 0;
 };
 
 } // namespace toolkit_test

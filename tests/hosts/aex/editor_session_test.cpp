@@ -4,6 +4,7 @@
 
 #include "aex_host/host_window.h"
 #include "aex_test_support.h"
+#include "test_display.h"
 
 #include <chrono>
 #include <future>
@@ -35,6 +36,8 @@ class EditorSession : public plugin_test, public ::testing::WithParamInterface<a
 protected:
     void SetUp() override
     {
+        if (!test_support::require_display())
+            return;
         window = host_window::create("Host application", 100, 80, 1200, 700);
         ASSERT_TRUE(window) << "no display";
         start(GetParam());

@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "shared/image.h"
 #include "shared/ui/window.h"
+#include "test_display.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,8 @@ protected:
     {
         current().reset();
         qv1::gHostWindow = nullptr;  // recorded once per process; each test brings its own host window
+        if (!test_support::require_display())
+            return;
         window = host_window::create("Host application", 200, 150, 900, 600);
         ASSERT_TRUE(window) << "no display";
         host = std::make_unique<sim_host>(EntryPointFunc, GetParam());

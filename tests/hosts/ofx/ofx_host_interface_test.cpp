@@ -5,6 +5,7 @@
 #include "ofx_host_interface.h"
 
 #include "shared/cparameter_continuous_v1.h"
+#include "test_display.h"
 #include "tonvane/tonvane.h"
 
 #include <gtest/gtest.h>
@@ -51,9 +52,9 @@ TEST(OfxHostInterface, Identity)
 
 TEST(OfxHostInterface, HostWindowIsTheFocusedTopLevelWindow)
 {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = test_support::require_display();
     if (!display)
-        GTEST_SKIP() << "no display";
+        return;
     // A host window with a child widget that holds the focus.
     const Window root = DefaultRootWindow(display);
     const Window frame = XCreateSimpleWindow(display, root, 10, 10, 200, 100, 0, 0, 0);
@@ -68,7 +69,7 @@ TEST(OfxHostInterface, HostWindowIsTheFocusedTopLevelWindow)
     ASSERT_TRUE(e.host->get_host_window(&window));
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(window), frame);
     XDestroyWindow(display, frame);
-    XCloseDisplay(display);
+    XSync(display, False);
 }
 
 TEST(OfxHostInterface, LanguageFollowsTheLocale)

@@ -157,8 +157,8 @@ class ButtonClicks : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!platform::has_display())
-            GTEST_SKIP() << "no display";
+        if (!test_support::require_display())
+            return;
         setResourcePath(TONVANE_RESOURCE_DIR);
         test_support::set_monitors({{0, 0, 1920, 1080}});
         window = platform::native_window::create({100, 100, 300, 200}, "buttons", 0);
@@ -183,7 +183,7 @@ protected:
             XCloseDisplay(user);
     }
 
-    void settle() { test_support::pump_until([] { return false; }, 60); }
+    void settle() { test_support::pump_for(60); }
     void move_to(double x, double y)
     {
         XTestFakeMotionEvent(user, -1, 100 + static_cast<int>(x), 100 + static_cast<int>(y), 0);

@@ -77,8 +77,8 @@ class AlertDialog : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!platform::has_display())
-            GTEST_SKIP() << "no display";
+        if (!test_support::require_display())
+            return;
         test_support::set_monitors({{0, 0, 1920, 1080}});
     }
     void TearDown() override { platform::set_alert_shown_observer({}); }

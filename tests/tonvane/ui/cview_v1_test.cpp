@@ -128,8 +128,8 @@ class ViewBase : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!platform::has_display())
-            GTEST_SKIP() << "no display";
+        if (!test_support::require_display())
+            return;
         ASSERT_TRUE(test_support::set_monitors({{0, 0, 1280, 800}, {1280, 0, 2560, 1080}}));
         component = std::make_shared<test_component>();
         host = std::make_shared<windowed_host>(component);
@@ -286,7 +286,7 @@ TEST_F(ViewBase, ASliderDragIsOneUndoStep)
     ASSERT_TRUE(user);
     platform::screen_rect origin;
     ASSERT_TRUE(platform::window_frame(platform::native_handle(qv1::native_handle_of(w->content_view)), origin));
-    auto settle = [] { test_support::pump_until([] { return false; }, 60); };
+    auto settle = [] { test_support::pump_for(60); };
     auto move = [&](int x, int y) {
         XTestFakeMotionEvent(user, -1, origin.x + x, origin.y + y, 0);
         XFlush(user);

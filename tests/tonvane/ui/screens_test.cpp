@@ -52,8 +52,8 @@ class Screens : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!platform::has_display())
-            GTEST_SKIP() << "no display";
+        if (!test_support::require_display())
+            return;
     }
     void TearDown() override
     {

@@ -80,8 +80,8 @@ class EditorWindow : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!platform::has_display())
-            GTEST_SKIP() << "no display";
+        if (!test_support::require_display())
+            return;
         ASSERT_TRUE(test_support::set_monitors({{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}}));
     }
 

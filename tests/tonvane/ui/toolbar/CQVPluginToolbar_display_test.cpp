@@ -9,6 +9,7 @@
 
 #include "toolbar_fixture.h"
 #include "shared/ui/window.h"
+#include "test_display.h"
 #include "vstgui/lib/cbitmap.h"
 
 #include <gtest/gtest.h>
@@ -23,21 +24,15 @@ using namespace toolbar_test;
 using VSTGUI::CRect;
 namespace fs = std::filesystem;
 
-void pump_for(int ms)
-{
-    pump_until([] { return false; }, ms);
-}
+using test_support::pump_for;
 
 class toolbar_window : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        display = static_cast<Display*>(platform::x11_display());
+        display = test_support::require_display(test_support::display_need::input);
         if (!display)
-            GTEST_SKIP() << "no display";
-        int a, b, c, d;
-        if (!XTestQueryExtension(display, &a, &b, &c, &d))
-            GTEST_SKIP() << "no XTest";
+            return;
         VSTGUI::setResourcePath(TONVANE_RESOURCE_DIR);
         presets = std::string(std::getenv("HOME")) + "/Quorvel/Plugin Presets/Tonvane";
 

@@ -110,12 +110,9 @@ class editor_window : public testing::Test {
 protected:
     void SetUp() override
     {
-        display = static_cast<Display*>(platform::x11_display());
+        display = test_support::require_display(test_support::display_need::input);
         if (!display)
-            GTEST_SKIP() << "no display";
-        int a, b, c, d;
-        if (!XTestQueryExtension(display, &a, &b, &c, &d))
-            GTEST_SKIP() << "no XTest";
+            return;
         setResourcePath(TONVANE_RESOURCE_DIR);
         effect = std::make_shared<qv1::tonvane>();
         host = std::make_shared<language_host>(effect);
