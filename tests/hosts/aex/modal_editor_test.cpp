@@ -469,6 +469,8 @@ namespace {
 
 TEST(HostKeyWindow, IsTheApplicationsFocusedWindowElseItsTopmost)
 {
+    if (!test_support::require_display())
+        return;
     auto stranger = host_window::create("Somebody else", 0, 0, 200, 100, false);
     ASSERT_TRUE(stranger);
     EXPECT_EQ(qv1::host_key_window(), nullptr) << "a window of no process is not ours";
