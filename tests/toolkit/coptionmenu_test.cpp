@@ -88,11 +88,8 @@ TEST(COptionMenuIndexes, UpDownKeysSkipSeparatorsInsideAnEdit)
 
 class MenuInWindow : public FrameHost {
 protected:
-    void SetUp() override
+    void populate() override
     {
-        FrameHost::SetUp();
-        if (!display)
-            return;
         menu = makePresetMenu(&listener).take();
         frame->addView(menu);
         openFrame();

@@ -70,11 +70,8 @@ TEST(CScrollbarGeometry, ScrollerLengthAndPosition)
 
 class ScrollInWindow : public FrameHost {
 protected:
-    void SetUp() override
+    void populate() override
     {
-        FrameHost::SetUp();
-        if (!display)
-            return;
         scroll = new CScrollView(CRect(50, 50, 250, 250), CRect(0, 0, 188, 600),
                                  CScrollView::kVerticalScrollbar | CScrollView::kDontDrawFrame, 12);
         scroll->setBackgroundColor(CColor(47, 47, 47, 255));

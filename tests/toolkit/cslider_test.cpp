@@ -77,11 +77,8 @@ TEST(CSliderKeys, ArrowsStepByTheWheelIncrementInsideAnEdit)
 
 class SliderInWindow : public FrameHost {
 protected:
-    void SetUp() override
+    void populate() override
     {
-        FrameHost::SetUp();
-        if (!display)
-            return;
         // Handle 20 px wide over x 50...250, value range 0...10, default 4.
         slider = new CSlider(CRect(50, 100, 250, 130), &listener, 7, 50, 230, makeHandle(), nullptr);
         slider->setMin(0);

@@ -8,11 +8,8 @@ namespace {
 
 class TextEditInWindow : public FrameHost {
 protected:
-    void SetUp() override
+    void populate() override
     {
-        FrameHost::SetUp();
-        if (!display)
-            return;
         edit = new CTextEdit(CRect(20, 20, 220, 44), &listener, 5, "Preset:");
         edit->setHoriAlign(kLeftText);
         frame->addView(edit);

@@ -34,7 +34,7 @@ protected:
     static constexpr int kWidth = 400;
     static constexpr int kHeight = 300;
 
-    void SetUp() override
+    void SetUp() final
     {
         display = test_support::require_display(test_support::display_need::input);
         if (!display)
@@ -50,7 +50,11 @@ protected:
         }));
         frame = new VSTGUI::CFrame(VSTGUI::CRect(0, 0, kWidth, kHeight), nullptr);
         frame->setBackgroundColor(VSTGUI::CColor(47, 47, 47, 255));
+        populate();
     }
+
+    // The fixture's own views; runs only once host window and frame are there.
+    virtual void populate() {}
 
     void TearDown() override
     {

@@ -4,6 +4,7 @@
 
 #include "aex_host/host_window.h"
 #include "aex_test_support.h"
+#include "host_applications.h"
 #include "test_display.h"
 
 #include <chrono>
@@ -50,11 +51,7 @@ protected:
     instance* inst = nullptr;
 };
 
-INSTANTIATE_TEST_SUITE_P(Hosts, EditorSession,
-                         ::testing::Values(application::after_effects, application::premiere_pro),
-                         [](const auto& info) {
-                             return info.param == application::after_effects ? "AfterEffects" : "Premiere";
-                         });
+INSTANTIATE_TEST_SUITE_P(Hosts, EditorSession, aextest::both_applications, aextest::application_name);
 
 TEST_P(EditorSession, ClosingTheEditorHandsTheHostTheAnalysisOfThePreview)
 {

@@ -7,6 +7,7 @@
 #include "aex_host/host_window.h"
 #include "aex_host/sim_host.h"
 #include "editor_component.h"
+#include "host_applications.h"
 #include "platform/log.h"
 #include "shared/image.h"
 #include "shared/ui/window.h"
@@ -172,11 +173,7 @@ protected:
     instance* inst = nullptr;
 };
 
-INSTANTIATE_TEST_SUITE_P(Hosts, ModalEditor,
-                         ::testing::Values(application::after_effects, application::premiere_pro),
-                         [](const auto& info) {
-                             return info.param == application::after_effects ? "AfterEffects" : "Premiere";
-                         });
+INSTANTIATE_TEST_SUITE_P(Hosts, ModalEditor, aextest::both_applications, aextest::application_name);
 
 TEST_P(ModalEditor, OpensAChildOfTheHostWindowThatTheWindowManagerCloses)
 {

@@ -17,11 +17,8 @@ using widgets_test::rgba;
 
 class CQVScrollViewFrame : public toolkit_test::FrameHost {
 protected:
-    void SetUp() override
+    void populate() override
     {
-        FrameHost::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         component = std::make_shared<qv1::ccomponent_v1>();
         host_object = std::make_shared<widgets_test::profile_host>(component);
         host_object->working_profile = false;
