@@ -53,7 +53,9 @@ void store_host_values(qv1::icomponent_v1& component, aexsim::instance& inst);
 // A frame of 8 or 16 bits with a varied picture.
 aexsim::frame test_frame(int width, int height, int bits, int seed);
 
-// Bytes of the sequence data: header fields and state.
+// Bytes of the sequence data: header fields (first the tag sequence_magic)
+// and state.
+constexpr std::uint32_t sequence_magic = 0x61657831;
 std::uint32_t magic_of(const std::vector<std::uint8_t>& flat);
 std::int32_t state_size_of(const std::vector<std::uint8_t>& flat);
 std::uint64_t token_of(const std::vector<std::uint8_t>& flat);

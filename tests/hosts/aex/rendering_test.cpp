@@ -12,8 +12,6 @@ using namespace aextest;
 
 namespace {
 
-constexpr std::uint32_t magic = 0x61657831;
-
 class Rendering : public plugin_test {
 protected:
     void SetUp() override { start(application::after_effects); }
@@ -21,7 +19,7 @@ protected:
     instance* analysed_instance(reference_effect& ref, std::uint64_t token, int bits)
     {
         command_result r;
-        instance* inst = host->open(make_flat(magic, token, ref.state()), &r);
+        instance* inst = host->open(make_flat(sequence_magic, token, ref.state()), &r);
         EXPECT_EQ(r.err, PF_Err_NONE);
         store_host_values(*ref.component, *inst);
         inst->input = test_frame(37, 23, bits, static_cast<int>(token));
@@ -88,7 +86,7 @@ TEST_F(Rendering, UnknownInstancesAndFailedIterationsAreReported)
     std::fill(out.bytes.begin(), out.bytes.end(), 0x5a);
     instance* stranger = host->create_instance();
     stranger->input = inst->input;
-    stranger->sequence_data = host->new_handle_with(make_flat(magic, 31337, ref.state()));
+    stranger->sequence_data = host->new_handle_with(make_flat(sequence_magic, 31337, ref.state()));
     EXPECT_EQ(host->frame_setup(stranger).err, PF_Err_INTERNAL_STRUCT_DAMAGED);
     EXPECT_EQ(host->render(stranger, out).err, PF_Err_INTERNAL_STRUCT_DAMAGED);
     EXPECT_EQ(host->frame_setdown(stranger).err, PF_Err_INTERNAL_STRUCT_DAMAGED);
@@ -123,8 +121,8 @@ TEST_F(Rendering, RendersOnSeveralThreadsNeverSeeAHalfRestoredState)
     // state of the components being rendered.
     std::vector<std::vector<std::uint8_t>> first_records, second_records;
     for (int t = 0; t < renderers; ++t) {
-        first_records.push_back(make_flat(magic, 500 + t, first.state()));
-        second_records.push_back(make_flat(magic, 500 + t, second.state()));
+        first_records.push_back(make_flat(sequence_magic, 500 + t, first.state()));
+        second_records.push_back(make_flat(sequence_magic, 500 + t, second.state()));
     }
 
     host->set_iterate_threads(2);

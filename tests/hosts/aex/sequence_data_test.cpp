@@ -13,8 +13,6 @@ using namespace aextest;
 
 namespace {
 
-constexpr std::uint32_t magic = 0x61657831;
-
 class SequenceData : public plugin_test {
 protected:
     void SetUp() override { start(application::after_effects); }
@@ -73,7 +71,7 @@ TEST_F(SequenceData, SetupStoresMagicSizeTokenAndTheDefaultState)
     std::vector<std::uint8_t> flat = host->handle_bytes(inst->sequence_data);
     reference_effect fresh;
     std::vector<std::uint8_t> state = fresh.state();
-    EXPECT_EQ(magic_of(flat), magic);
+    EXPECT_EQ(magic_of(flat), sequence_magic);
     EXPECT_EQ(flat[0], 0x31);
     EXPECT_EQ(flat[3], 0x61);
     EXPECT_EQ(state_size_of(flat), static_cast<std::int32_t>(state.size()));
@@ -103,7 +101,7 @@ TEST_F(SequenceData, ProjectSavedAndReopenedRendersTheSame)
 {
     reference_effect ref;
     ref.analyse(5, 1.4f, 130.0f);
-    instance* inst = restore(make_flat(magic, 0x0102030405060708u, ref.state()), &ref);
+    instance* inst = restore(make_flat(sequence_magic, 0x0102030405060708u, ref.state()), &ref);
     frame before = rendered(inst);
     EXPECT_EQ(before.bytes, expected(ref, inst->input).bytes);
     EXPECT_NE(before.bytes, inst->input.bytes);  // the state does change the picture
@@ -128,7 +126,7 @@ TEST_F(SequenceData, DuplicatedInstancesShareOneComponent)
     reference_effect first, second;
     first.analyse(1);
     second.analyse(2, 2.0f, 60.0f);
-    instance* original = restore(make_flat(magic, 77, first.state()), &first);
+    instance* original = restore(make_flat(sequence_magic, 77, first.state()), &first);
     instance* copy = host->duplicate(original);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(token_of(host->save(copy)), 77u);
@@ -136,7 +134,7 @@ TEST_F(SequenceData, DuplicatedInstancesShareOneComponent)
 
     // Restoring a record with the same token applies its state to the shared
     // component: the original now saves the second state.
-    instance* third = restore(make_flat(magic, 77, second.state()), &second);
+    instance* third = restore(make_flat(sequence_magic, 77, second.state()), &second);
     EXPECT_EQ(state_of(host->save(original)), second.state());
     store_host_values(*second.component, *original);
     EXPECT_EQ(rendered(original).bytes, expected(second, original->input).bytes);
@@ -150,7 +148,7 @@ TEST_F(SequenceData, MagicIsCheckedOnlyForAnUnregisteredToken)
     frame out = frame::make(16, 9, 8);
     EXPECT_EQ(host->render_frame(refused, out).err, PF_Err_INTERNAL_STRUCT_DAMAGED);  // nothing registered
 
-    instance* good = restore(make_flat(magic, 99, ref.state()), &ref);
+    instance* good = restore(make_flat(sequence_magic, 99, ref.state()), &ref);
     EXPECT_EQ(host->render_frame(good, out).err, PF_Err_NONE);
     instance* foreign = restore(make_flat(0xdeadbeef, 99, ref.state()), &ref);
     EXPECT_EQ(host->render_frame(foreign, out).err, PF_Err_NONE);
@@ -164,11 +162,11 @@ TEST_F(SequenceData, OldRecordsAreResizedToTheCurrentState)
     std::vector<std::uint8_t> full = ref.state();
     std::vector<std::uint8_t> parameters_only(full.begin(), full.begin() + 8 + 48 * 9);
     instance* inst = restore(make_flat(0xdeadbeef, 555, parameters_only), nullptr, PF_Err_INTERNAL_STRUCT_DAMAGED);
-    inst = restore(make_flat(magic, 555, parameters_only), nullptr);
+    inst = restore(make_flat(sequence_magic, 555, parameters_only), nullptr);
     std::vector<std::uint8_t> flat = host->handle_bytes(inst->sequence_data);
     reference_effect current;
     ASSERT_TRUE(current.apply(parameters_only));
-    EXPECT_EQ(magic_of(flat), magic);
+    EXPECT_EQ(magic_of(flat), sequence_magic);
     EXPECT_EQ(token_of(flat), 555u);
     EXPECT_EQ(state_size_of(flat), static_cast<std::int32_t>(current.state().size()));
     EXPECT_EQ(flat.size(), current.state().size() + 16);
@@ -177,13 +175,13 @@ TEST_F(SequenceData, OldRecordsAreResizedToTheCurrentState)
 
     // The host cannot resize: the restore fails and says so.
     host->fail_handle_resizes(true);
-    restore(make_flat(magic, 556, parameters_only), nullptr, PF_Err_INTERNAL_STRUCT_DAMAGED);
+    restore(make_flat(sequence_magic, 556, parameters_only), nullptr, PF_Err_INTERNAL_STRUCT_DAMAGED);
 }
 
 TEST_F(SequenceData, DamagedRecordsAreRefusedOrStartAfresh)
 {
     reference_effect ref;
-    std::vector<std::uint8_t> flat = make_flat(magic, 1234, ref.state());
+    std::vector<std::uint8_t> flat = make_flat(sequence_magic, 1234, ref.state());
     // A state size beyond the data would read past the host's block.
     std::vector<std::uint8_t> overlong = flat;
     std::int32_t huge = 1 << 30;
@@ -196,7 +194,7 @@ TEST_F(SequenceData, DamagedRecordsAreRefusedOrStartAfresh)
     for (std::size_t n : {0u, 7u, 15u}) {
         instance* short_one = restore(std::vector<std::uint8_t>(flat.begin(), flat.begin() + n), nullptr);
         std::vector<std::uint8_t> now = host->handle_bytes(short_one->sequence_data);
-        EXPECT_EQ(magic_of(now), magic) << n;
+        EXPECT_EQ(magic_of(now), sequence_magic) << n;
         EXPECT_NE(token_of(now), 1234u) << n;
         EXPECT_EQ(state_of(now), ref.state()) << n;
     }
@@ -207,7 +205,7 @@ TEST_F(SequenceData, DamagedRecordsAreRefusedOrStartAfresh)
 
 TEST_F(SequenceData, AnEmptyStateIsOfferedAndRefusedButTheTokenIsKept)
 {
-    instance* inst = restore(make_flat(magic, 4242, {}), nullptr, PF_Err_INTERNAL_STRUCT_DAMAGED);
+    instance* inst = restore(make_flat(sequence_magic, 4242, {}), nullptr, PF_Err_INTERNAL_STRUCT_DAMAGED);
     frame out = frame::make(16, 9, 8);
     EXPECT_EQ(host->render_frame(inst, out).err, PF_Err_NONE);
     reference_effect fresh;  // a default component
@@ -217,17 +215,17 @@ TEST_F(SequenceData, AnEmptyStateIsOfferedAndRefusedButTheTokenIsKept)
 TEST_F(SequenceData, FlattenRefusesARecordOfAnotherSize)
 {
     reference_effect ref;
-    instance* inst = restore(make_flat(magic, 31, ref.state()), &ref);
+    instance* inst = restore(make_flat(sequence_magic, 31, ref.state()), &ref);
     // A second record of the token whose state is shorter, never restored.
     instance* stale = host->create_instance();
-    std::vector<std::uint8_t> short_record = make_flat(magic, 31, std::vector<std::uint8_t>(100, 7));
+    std::vector<std::uint8_t> short_record = make_flat(sequence_magic, 31, std::vector<std::uint8_t>(100, 7));
     stale->sequence_data = host->new_handle_with(short_record);
     EXPECT_EQ(host->sequence_flatten(stale).err, PF_Err_INTERNAL_STRUCT_DAMAGED);
     EXPECT_EQ(host->handle_bytes(stale->sequence_data), short_record);
     EXPECT_EQ(host->sequence_flatten(inst).err, PF_Err_NONE);
     // Nothing registered for the token: 512 as well.
     instance* unknown = host->create_instance();
-    unknown->sequence_data = host->new_handle_with(make_flat(magic, 32, ref.state()));
+    unknown->sequence_data = host->new_handle_with(make_flat(sequence_magic, 32, ref.state()));
     EXPECT_EQ(host->sequence_flatten(unknown).err, PF_Err_INTERNAL_STRUCT_DAMAGED);
 }
 
@@ -235,7 +233,7 @@ TEST_F(SequenceData, SetdownKeepsTheComponentForALaterRestore)
 {
     reference_effect ref;
     ref.analyse(8);
-    instance* inst = restore(make_flat(magic, 808, ref.state()), &ref);
+    instance* inst = restore(make_flat(sequence_magic, 808, ref.state()), &ref);
     frame before = rendered(inst);
     ASSERT_EQ(host->sequence_setdown(inst).err, PF_Err_NONE);
     EXPECT_EQ(inst->sequence_data, nullptr);
@@ -261,13 +259,13 @@ TEST_P(LegacyWarning, NamesTheEffectInTheSystemLanguage)
     setenv("LC_ALL", GetParam().lc_all, 1);
     reference_effect ref;
     command_result r;
-    restore(make_flat(magic, 66, with_unknown_parameter(ref.state())), nullptr, PF_Err_NONE, &r);
+    restore(make_flat(sequence_magic, 66, with_unknown_parameter(ref.state())), nullptr, PF_Err_NONE, &r);
     EXPECT_TRUE(r.out.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE);
     EXPECT_EQ(r.message(), GetParam().text);
     EXPECT_LE(r.message().size(), 255u);
 
     // A state every record of which is known gives no warning.
-    restore(make_flat(magic, 67, ref.state()), nullptr, PF_Err_NONE, &r);
+    restore(make_flat(sequence_magic, 67, ref.state()), nullptr, PF_Err_NONE, &r);
     EXPECT_FALSE(r.out.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE);
     EXPECT_EQ(r.message(), "");
 }
