@@ -62,6 +62,20 @@ std::string exit_reason(int status)
     return "Xvfb stopped";
 }
 
+// The end of what Xvfb wrote to the file behind fd, which is closed.
+std::string last_words(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text.size() > 600 ? "..." + text.substr(text.size() - 600) : text;
+}
+
 // One attempt: the display number once the server accepts connections, or
 // empty with the reason in failure.
 std::string launch(const std::string& screen)
@@ -71,12 +85,20 @@ std::string launch(const std::string& screen)
         failure = std::string("pipe: ") + std::strerror(errno);
         return {};
     }
+    // Xvfb talks on stderr while it looks for a free display number; that goes
+    // to a file of its own, shown only when the server does not come up.
+    char log_name[] = "/tmp/tonvane-xvfb-XXXXXX";
+    const int log = mkstemp(log_name);
+    if (log >= 0)
+        unlink(log_name);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         failure = std::string("fork: ") + std::strerror(errno);
         close(fds[0]);
         close(fds[1]);
+        if (log >= 0)
+            close(log);
         return {};
     }
     if (pid == 0) {
@@ -85,6 +107,8 @@ std::string launch(const std::string& screen)
         if (getppid() != parent)
             _exit(1);
         close(fds[0]);
+        if (log >= 0)
+            dup2(log, STDERR_FILENO);
         const std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                "-noreset", static_cast<char*>(nullptr));
@@ -96,10 +120,11 @@ std::string launch(const std::string& screen)
     while (read(fds[0], &c, 1) == 1 && c != '\n')
         number += c;
     close(fds[0]);
+    const std::string said = log >= 0 ? last_words(log) : std::string();
     if (number.empty()) {
         int status = 0;
         waitpid(pid, &status, 0);
-        failure = exit_reason(status) + " before it reported a display";
+        failure = exit_reason(status) + " before it reported a display" + (said.empty() ? "" : ": " + said);
         return {};
     }
     const std::string name = ":" + number;
@@ -119,11 +144,11 @@ void fail(const std::string& why) { FAIL() << why; }
 
 } // namespace
 
-void start_private_display(int argc, char** argv, int width, int height)
+void start_private_display(int width, int height)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strstr(argv[i], "internal_run_death_test"))
-            return;
+    // A death-test child keeps its parent's server; listing the tests needs none.
+    if (!GTEST_FLAG_GET(internal_run_death_test).empty() || GTEST_FLAG_GET(list_tests))
+        return;
     if (!xvfb_installed()) {
         unsetenv("DISPLAY");
         state = server_state::no_xvfb;
