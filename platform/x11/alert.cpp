@@ -100,6 +100,8 @@ public:
 
     ~alert_dialog()
     {
+        if (modal_)
+            pop_modal_window(modal_);
         if (window_) {
             unregister_window_handler(window_);
             XDestroyWindow(display_, window_);
@@ -123,6 +125,8 @@ public:
         if (!window_)
             return alert_answer::failed;
         register_window_handler(window_, [this](const void* e) { on_event(*static_cast<const XEvent*>(e)); });
+        modal_ = window_;  // kept: window_ is cleared when the window is destroyed under us
+        push_modal_window(modal_);
         x11::map_and_focus(display_, window_);
         draw();
 
@@ -296,6 +300,7 @@ private:
     Display* display_;
     alert_request request_;
     Window window_ = 0;
+    Window modal_ = 0;  // the window we pushed as the modal one
     int height_ = 0;
     std::vector<std::string> title_lines_;
     std::vector<std::string> message_lines_;

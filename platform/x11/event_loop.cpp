@@ -34,6 +34,7 @@ struct loop_state {
     std::map<native_handle, event_handler> handlers;
     std::map<timer_id, timer_entry> timers;
     timer_id next_timer = 1;
+    std::vector<native_handle> modal_windows;  // innermost last
 };
 
 loop_state& state()
@@ -68,29 +69,71 @@ void open_display()
     state().display = display;
 }
 
-// The handler for a window, or for its nearest ancestor that has one.
-event_handler find_handler(Display* display, native_handle window)
+// Calls visit for window and then each ancestor below the root, nearest
+// first, until visit answers true; answers whether it did.
+template <class Visit>
+bool any_ancestor(Display* display, native_handle window, Visit visit)
 {
-    auto& s = state();
     for (int depth = 0; window != 0 && depth < 32; ++depth) {
-        {
-            std::lock_guard lock(s.mutex);
-            auto it = s.handlers.find(window);
-            if (it != s.handlers.end())
-                return it->second;
-        }
+        if (visit(window))
+            return true;
         Window root = 0, parent = 0;
         Window* children = nullptr;
         unsigned count = 0;
         if (!XQueryTree(display, window, &root, &parent, &children, &count))
-            return {};
+            return false;
         if (children)
             XFree(children);
         if (parent == root)
-            return {};
+            return false;
         window = parent;
     }
-    return {};
+    return false;
+}
+
+// The handler for a window, or for its nearest ancestor that has one.
+event_handler find_handler(Display* display, native_handle window)
+{
+    auto& s = state();
+    event_handler found;
+    any_ancestor(display, window, [&](native_handle w) {
+        std::lock_guard lock(s.mutex);
+        auto it = s.handlers.find(w);
+        if (it == s.handlers.end())
+            return false;
+        found = it->second;
+        return true;
+    });
+    return found;
+}
+
+bool is_user_input(const XEvent& event)
+{
+    switch (event.type) {
+    case ButtonPress:  // the wheel too: buttons 4 to 7
+    case ButtonRelease:
+    case KeyPress:
+    case KeyRelease:
+        return true;
+    case MotionNotify:  // a drag; plain hovering passes
+        return (event.xmotion.state & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) != 0;
+    default:
+        return false;
+    }
+}
+
+// False when a modal window is current and window is neither it nor inside it.
+bool takes_input(Display* display, native_handle window)
+{
+    native_handle modal = 0;
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        if (s.modal_windows.empty())
+            return true;
+        modal = s.modal_windows.back();
+    }
+    return modal != 0 && any_ancestor(display, window, [&](native_handle w) { return w == modal; });
 }
 
 int dispatch_pending_events(Display* display)
@@ -100,6 +143,8 @@ int dispatch_pending_events(Display* display)
         XEvent event;
         XNextEvent(display, &event);
         if (XFilterEvent(&event, None))
+            continue;
+        if (is_user_input(event) && !takes_input(display, event.xany.window))
             continue;
         if (auto handler = find_handler(display, event.xany.window)) {
             handler(&event);
@@ -196,6 +241,23 @@ void unregister_window_handler(native_handle window)
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.handlers.erase(window);
+}
+
+void push_modal_window(native_handle window)
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.modal_windows.push_back(window);
+}
+
+void pop_modal_window(native_handle window)
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    auto& stack = s.modal_windows;
+    const auto it = std::find(stack.rbegin(), stack.rend(), window);
+    if (it != stack.rend())
+        stack.erase(std::next(it).base());
 }
 
 int pump_events(int timeout_ms)

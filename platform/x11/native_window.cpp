@@ -107,10 +107,15 @@ modal_session::modal_session(native_window& window)
     : window_(window), handle_(window.handle())
 {
     modal_stack().push_back(handle_);
+    // A session of a window already closed blocks no input.
+    if (handle_ != 0)
+        push_modal_window(handle_);
 }
 
 modal_session::~modal_session()
 {
+    if (handle_ != 0)
+        pop_modal_window(handle_);
     auto& stack = modal_stack();
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
         if (*it == handle_) {

@@ -1,6 +1,8 @@
 #include "x11_test_host.h"
 
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 using namespace VSTGUI;
 
@@ -70,7 +72,33 @@ TEST(CNewFileSelector, FailsWithoutADisplay)
         ::testing::ExitedWithCode(0), "");
 }
 
-class OwnDialog : public toolkit_test::FrameHost {};
+class OwnDialog : public toolkit_test::FrameHost {
+protected:
+    // Taps the keys once the dialog's loop pumps, without waiting for it;
+    // before them the pointer clicks at clickAt of the frame, when given.
+    void answerLater(std::initializer_list<KeySym> keys, std::optional<CPoint> clickAt = {})
+    {
+        std::vector<KeySym> sequence(keys);
+        Call::later(
+            [this, sequence, clickAt] {
+                if (clickAt) {
+                    int x = 0, y = 0;
+                    Window child;
+                    XTranslateCoordinates(display, frameWindow, DefaultRootWindow(display),
+                                          static_cast<int>(clickAt->x), static_cast<int>(clickAt->y), &x, &y, &child);
+                    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+                    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+                    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+                }
+                for (KeySym k : sequence) {
+                    XTestFakeKeyEvent(display, XKeysymToKeycode(display, k), True, CurrentTime);
+                    XTestFakeKeyEvent(display, XKeysymToKeycode(display, k), False, CurrentTime);
+                }
+                XFlush(display);
+            },
+            150);
+    }
+};
 
 TEST_F(OwnDialog, TypedPathAndReturnAnswerTheDialog)
 {
@@ -78,16 +106,8 @@ TEST_F(OwnDialog, TypedPathAndReturnAnswerTheDialog)
     unsigned long shown = 0;
     CNewFileSelector::setDialogShownObserver([&](unsigned long window) {
         shown = window;
-        // Typed once the dialog's loop pumps: the field has the focus, all selected.
-        Call::later(
-            [this] {
-                for (KeySym k : {XK_slash, XK_t, XK_m, XK_p, XK_slash, XK_l, XK_o, XK_o, XK_k, XK_Return}) {
-                    XTestFakeKeyEvent(display, XKeysymToKeycode(display, k), True, CurrentTime);
-                    XTestFakeKeyEvent(display, XKeysymToKeycode(display, k), False, CurrentTime);
-                }
-                XFlush(display);
-            },
-            150);
+        // The field has the focus, all selected.
+        answerLater({XK_slash, XK_t, XK_m, XK_p, XK_slash, XK_l, XK_o, XK_o, XK_k, XK_Return});
     });
     auto selector = makeLutSelector();
     EXPECT_TRUE(selector->runModal());
@@ -97,20 +117,32 @@ TEST_F(OwnDialog, TypedPathAndReturnAnswerTheDialog)
     EXPECT_STREQ(selector->getSelectedFilter(), "Cube LUT (*.cube)");
 
     // Escape cancels.
-    CNewFileSelector::setDialogShownObserver([&](unsigned long) {
-        Call::later(
-            [this] {
-                XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), True, CurrentTime);
-                XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), False, CurrentTime);
-                XFlush(display);
-            },
-            150);
-    });
+    CNewFileSelector::setDialogShownObserver([&](unsigned long) { answerLater({XK_Escape}); });
     auto folder = owned(CNewFileSelector::create(nullptr, CNewFileSelector::kSelectDirectory));
     folder->setTitle("Select Folder with Theme");
     EXPECT_FALSE(folder->runModal());
     EXPECT_EQ(folder->getNumSelectedFiles(), 0u);
     CNewFileSelector::setDialogShownObserver({});
+}
+
+TEST_F(OwnDialog, WindowsBehindTakeNoClicksUntilItCloses)
+{
+    toolkit_test::RecordingListener listener;
+    auto* button = new CTextButton(CRect(20, 20, 120, 50), &listener, 1, "Behind", CTextButton::kOnOffStyle);
+    frame->addView(button);
+    openFrame();
+    CNewFileSelector::setExternalDialogsEnabled(false);
+    // A click on the button behind the dialog, then Escape for the dialog.
+    CNewFileSelector::setDialogShownObserver([&](unsigned long) { answerLater({XK_Escape}, CPoint(70, 35)); });
+    auto selector = makeLutSelector();
+    EXPECT_FALSE(selector->runModal());
+    CNewFileSelector::setDialogShownObserver({});
+    settle();
+    EXPECT_TRUE(listener.values.empty());
+    EXPECT_EQ(button->getValue(), 0.f);
+
+    click(70, 35);
+    EXPECT_EQ(listener.values, (std::vector<float>{1.f}));
 }
 
 } // namespace

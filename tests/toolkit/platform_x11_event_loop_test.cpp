@@ -169,3 +169,152 @@ TEST_F(EventLoopWindows, HandlerMayUnregisterItselfAndEventsForDestroyedWindowsA
 }
 
 } // namespace
+
+// A modal window on the stack; input is sent as synthetic events straight to
+// the windows, so no pointer or focus of the shared server is involved.
+class ModalInput : public EventLoopWindows {
+protected:
+    void SetUp() override
+    {
+        EventLoopWindows::SetUp();
+        if (!display)
+            return;
+        other = XCreateSimpleWindow(display, DefaultRootWindow(display), 200, 0, 100, 100, 0, 0, 0);
+        // The parent's handler also gets the events of its child, which has none.
+        platform::register_window_handler(parent, [this](const void* e) { record(*static_cast<const XEvent*>(e)); });
+        platform::register_window_handler(other, [this](const void* e) { record(*static_cast<const XEvent*>(e)); });
+    }
+    void TearDown() override
+    {
+        if (!display)
+            return;
+        platform::unregister_window_handler(other);
+        XDestroyWindow(display, other);
+        EventLoopWindows::TearDown();
+    }
+
+    void record(const XEvent& e)
+    {
+        if (e.type == ClientMessage && e.xclient.data.l[0] == kBarrier)
+            ++barriers;
+        else
+            got.emplace_back(e.xany.window, e.type);
+    }
+
+    void send(Window to, int type, unsigned state = 0, unsigned button = 1)
+    {
+        XEvent e{};
+        e.type = type;
+        e.xany.window = to;
+        switch (type) {
+        case ButtonPress:
+        case ButtonRelease:
+            e.xbutton.button = button;
+            e.xbutton.state = state;
+            break;
+        case KeyPress:
+        case KeyRelease:
+            e.xkey.keycode = 38;
+            break;
+        case MotionNotify:
+            e.xmotion.state = state;
+            break;
+        default:
+            break;
+        }
+        XSendEvent(display, to, False, NoEventMask, &e);
+    }
+
+    // Waits until everything sent before has been through the pump.
+    void settle()
+    {
+        barriers = 0;
+        send_client_message(parent, kBarrier);
+        send_client_message(other, kBarrier);
+        ASSERT_TRUE(pump_until([&] { return barriers == 2; }));
+    }
+
+    static constexpr long kBarrier = 0x7e57;
+    Window other = 0;
+    int barriers = 0;
+    std::vector<std::pair<Window, int>> got;
+};
+
+TEST_F(ModalInput, OnlyUserInputForOtherWindowsIsDroppedAndTimersGoOn)
+{
+    int ticks = 0;
+    const auto timer = platform::add_timer(2, [&] { ++ticks; });
+    platform::push_modal_window(parent);
+    struct sent {
+        int type;
+        unsigned state, button;
+        bool delivered;
+    };
+    const sent kinds[] = {
+        {ButtonPress, 0, 1, false},
+        {ButtonRelease, Button1Mask, 1, false},
+        {ButtonPress, 0, 4, false},  // the wheel
+        {KeyPress, 0, 1, false},
+        {KeyRelease, 0, 1, false},
+        {MotionNotify, Button1Mask, 1, false},  // a drag
+        {MotionNotify, Button3Mask, 1, false},
+        {MotionNotify, 0, 1, true},  // hovering
+        {Expose, 0, 1, true},
+        {ConfigureNotify, 0, 1, true},
+        {PropertyNotify, 0, 1, true},
+        {EnterNotify, 0, 1, true},
+    };
+    std::vector<std::pair<Window, int>> expected;
+    for (const auto& k : kinds) {
+        send(other, k.type, k.state, k.button);
+        send(child, k.type, k.state, k.button);  // inside the modal window: all pass
+        if (k.delivered)
+            expected.emplace_back(other, k.type);
+        expected.emplace_back(child, k.type);
+    }
+    settle();
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(pump_until([&] { return ticks >= 3; }));
+    platform::pop_modal_window(parent);
+    platform::remove_timer(timer);
+}
+
+TEST_F(ModalInput, NestedModalWindowsStackAndUnwind)
+{
+    struct stack_case {
+        const char* what;
+        std::vector<char> pushed, popped;  // 'p' parent, 'o' other, '0' another program's dialog
+        bool child_takes, other_takes;
+    };
+    const stack_case cases[] = {
+        {"none", {}, {}, true, true},
+        {"parent", {'p'}, {}, true, false},
+        {"other above parent", {'p', 'o'}, {}, false, true},
+        {"other ended: back to parent", {'p', 'o'}, {'o'}, true, false},
+        {"all ended", {'p', 'o'}, {'o', 'p'}, true, true},
+        {"parent ended under other", {'p', 'o'}, {'p'}, false, true},
+        {"parent twice, ended once", {'p', 'p'}, {'p'}, true, false},
+        {"another program's dialog", {'p', '0'}, {}, false, false},
+        {"that dialog closed", {'p', '0'}, {'0'}, true, false},
+        {"unknown window ended", {'p'}, {'o'}, true, false},
+    };
+    auto handle = [&](char c) -> platform::native_handle { return c == 'p' ? parent : c == 'o' ? other : 0; };
+    for (const auto& c : cases) {
+        for (char w : c.pushed)
+            platform::push_modal_window(handle(w));
+        for (char w : c.popped)
+            platform::pop_modal_window(handle(w));
+        got.clear();
+        send(child, ButtonPress);
+        send(other, ButtonPress);
+        settle();
+        std::vector<std::pair<Window, int>> expected;
+        if (c.child_takes)
+            expected.emplace_back(child, ButtonPress);
+        if (c.other_takes)
+            expected.emplace_back(other, ButtonPress);
+        EXPECT_EQ(got, expected) << c.what;
+        for (char w : c.pushed)
+            platform::pop_modal_window(handle(w));
+    }
+}

@@ -295,8 +295,10 @@ bool CNewFileSelector::runExternal(std::vector<std::string>& files, int32_t& fil
         return false;
     }
     childPid = pid;
-    // Keep pumping while the dialog runs, so timers and redraws go on.
+    // Keep pumping while the dialog runs, so timers and redraws go on; the
+    // dialog is another program's window, so none of ours takes input meanwhile.
     ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+    platform::push_modal_window(0);
     std::string output;
     for (;;) {
         char buffer[4096];
@@ -309,6 +311,7 @@ bool CNewFileSelector::runExternal(std::vector<std::string>& files, int32_t& fil
             break;
         platform::pump_events(20);
     }
+    platform::pop_modal_window(0);
     ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -429,6 +432,7 @@ bool CNewFileSelector::runOwnDialog(std::vector<std::string>& files, int32_t& fi
         if (ev->type == ClientMessage && static_cast<Atom>(ev->xclient.data.l[0]) == deleteAtom)
             controller.finish(false);
     });
+    platform::push_modal_window(window);
     XMapRaised(display, window);
     XFlush(display);
 
@@ -504,6 +508,7 @@ bool CNewFileSelector::runOwnDialog(std::vector<std::string>& files, int32_t& fi
     } else {
         dialogFrame->forget();
     }
+    platform::pop_modal_window(window);
     platform::unregister_window_handler(window);
     XDestroyWindow(display, window);
     XFlush(display);

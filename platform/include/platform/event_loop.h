@@ -21,6 +21,15 @@ using event_handler = std::function<void(const void* native_event)>;
 void register_window_handler(native_handle window, event_handler handler);
 void unregister_window_handler(native_handle window);
 
+// Modal windows, innermost last. While one is current, user input (buttons,
+// wheel, keys, drags) for a window that is neither it nor inside it is
+// dropped; exposure, configure, property and client messages still reach
+// every window, and timers keep running. Window 0 stands for a dialog of
+// another program: no window of ours takes input then.
+void push_modal_window(native_handle window);
+// Removes the innermost entry for window; entries above it stay.
+void pop_modal_window(native_handle window);
+
 // Handles pending events and due timers; waits up to timeout_ms for the first
 // one (0: no wait). Returns the number of events and timers handled.
 int pump_events(int timeout_ms);

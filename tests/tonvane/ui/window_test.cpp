@@ -6,14 +6,21 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/alert.h"
 #include "platform/event_loop.h"
 #include "platform/native_window.h"
 #include "test_display.h"
+#include "vstgui/lib/cframe.h"
+#include "vstgui/lib/controls/cbuttons.h"
+#include "vstgui/lib/controls/coptionmenu.h"
+#include "vstgui/lib/cfont.h"
 
 // After gtest: Xlib's macros clash with it.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -191,6 +198,187 @@ TEST_F(EditorWindow, AStoppedSessionIsEndedByTheNextStep)
     w->pop_pending_messages();
     EXPECT_FALSE(w->is_modal());
     EXPECT_TRUE(w->is_open());
+}
+
+// An editor window in its modal session above a host window, each with a
+// frame and a button; the editor's frame also holds a drawn option menu.
+// Driven with real input (XTest) on a connection of its own.
+class ModalEditorInput : public EditorWindow {
+protected:
+    struct counting_listener : VSTGUI::IControlListener {
+        void valueChanged(VSTGUI::CControl*) override { ++changes; }
+        int changes = 0;
+    };
+    // Counts its draws while asked to.
+    struct drawing_probe : VSTGUI::CView {
+        using CView::CView;
+        void draw(VSTGUI::CDrawContext*) override { draws += counting ? 1 : 0; }
+        bool counting = false;
+        int draws = 0;
+    };
+
+    void SetUp() override
+    {
+        EditorWindow::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        user = XOpenDisplay(nullptr);
+        int a, b, c, d;
+        if (!XTestQueryExtension(user, &a, &b, &c, &d))
+            GTEST_SKIP() << "no XTest";
+        host = platform::native_window::create({50, 50, 300, 200}, "host", 0);
+        ASSERT_TRUE(host);
+        host_frame = open_frame(host->handle(), 300, 200);
+        host_button = add_button(host_frame, host_clicks);
+
+        editor = factory.create_window({600, 300}, "editor", qv1::window_pointer_of(host->handle()));
+        ASSERT_TRUE(editor);
+        editor_frame = open_frame(editor->ns_window->handle(), 599, 299);
+        editor_button = add_button(editor_frame, editor_clicks);
+        menu = new VSTGUI::COptionMenu(VSTGUI::CRect(10, 50, 70, 72), &menu_changes, 2);
+        for (const char* entry : {"A", "B", "C"})
+            menu->addEntry(entry);
+        editor_frame->addView(menu);
+        probe = new drawing_probe(VSTGUI::CRect(300, 200, 320, 220));
+        editor_frame->addView(probe);
+        editor->begin_modal();
+        settle();
+    }
+    void TearDown() override
+    {
+        platform::set_alert_shown_observer({});
+        if (editor)
+            editor->end_modal();
+        for (auto* f : {editor_frame, host_frame})
+            if (f)
+                f->close();
+        editor.reset();
+        host.reset();
+        if (user) {
+            XTestFakeButtonEvent(user, 1, False, 0);
+            XCloseDisplay(user);
+        }
+    }
+
+    static VSTGUI::CFrame* open_frame(platform::native_handle parent, int width, int height)
+    {
+        auto* frame = new VSTGUI::CFrame(VSTGUI::CRect(0, 0, width, height), nullptr);
+        EXPECT_TRUE(frame->open(qv1::window_pointer_of(parent)));
+        return frame;
+    }
+    static VSTGUI::CTextButton* add_button(VSTGUI::CFrame* frame, counting_listener& listener)
+    {
+        auto* b = new VSTGUI::CTextButton(VSTGUI::CRect(10, 10, 60, 34), &listener, 1, "Press",
+                                          VSTGUI::CTextButton::kOnOffStyle);
+        frame->addView(b);
+        return b;
+    }
+
+    // Lets the server and the pump catch up, stepping the session as the adapters do.
+    void settle(int ms = 80)
+    {
+        XSync(user, False);
+        const auto end = steady_clock::now() + milliseconds(ms);
+        while (steady_clock::now() < end)
+            editor->pop_pending_messages();
+    }
+    // Clicks at a point of a frame's window, without waiting for the pump.
+    void send_click(platform::native_handle window, VSTGUI::CPoint at)
+    {
+        const auto origin = geometry(window);
+        XTestFakeMotionEvent(user, -1, origin.x + static_cast<int>(at.x), origin.y + static_cast<int>(at.y), 0);
+        XTestFakeButtonEvent(user, 1, True, 0);
+        XTestFakeButtonEvent(user, 1, False, 0);
+        XFlush(user);
+    }
+    void click(platform::native_handle window, VSTGUI::CPoint at)
+    {
+        send_click(window, at);
+        settle();
+    }
+    // Both left of where the alert stands, which is centred over the editor.
+    VSTGUI::CPoint button_centre() const { return {35, 22}; }
+    VSTGUI::CPoint menu_centre() const { return {40, 61}; }
+    // Centre of the menu's row i: rows open below the control.
+    VSTGUI::CPoint row_centre(int i) const
+    {
+        const double row = std::ceil(VSTGUI::kSystemFont->getSize() + 8);
+        return {40, 72 + 1 + row * i + row / 2};
+    }
+    platform::native_handle editor_window() const { return editor->ns_window->handle(); }
+
+    Display* user = nullptr;
+    std::unique_ptr<platform::native_window> host;
+    std::shared_ptr<qv1::window> editor;
+    VSTGUI::CFrame* host_frame = nullptr;
+    VSTGUI::CFrame* editor_frame = nullptr;
+    VSTGUI::CTextButton* host_button = nullptr;
+    VSTGUI::CTextButton* editor_button = nullptr;
+    VSTGUI::COptionMenu* menu = nullptr;
+    drawing_probe* probe = nullptr;
+    counting_listener host_clicks, editor_clicks, menu_changes;
+};
+
+TEST_F(ModalEditorInput, TheSessionTakesClicksAndItsMenuWorksWhileTheHostIsBlocked)
+{
+    click(editor_window(), button_centre());
+    EXPECT_TRUE(editor_button->getValue() > 0.5f);
+    click(host->handle(), button_centre());
+    EXPECT_EQ(host_clicks.changes, 0);
+    EXPECT_FALSE(host_button->getValue() > 0.5f);
+
+    // The drawn menu is an overlay inside the editor's frame.
+    click(editor_window(), menu_centre());
+    ASSERT_TRUE(menu->isPopupOpen());
+    click(editor_window(), row_centre(2));
+    EXPECT_FALSE(menu->isPopupOpen());
+    EXPECT_EQ(menu->getCurrentIndex(), 2);
+    EXPECT_EQ(menu_changes.changes, 1);
+
+    editor->end_modal();
+    click(host->handle(), button_centre());
+    EXPECT_EQ(host_clicks.changes, 1);
+}
+
+TEST_F(ModalEditorInput, AnAlertAboveTheSessionBlocksTheFrameUntilItCloses)
+{
+    const int clicks_before = editor_clicks.changes;
+    platform::timer_id answer = 0;
+    platform::set_alert_shown_observer([&](platform::native_handle dialog) {
+        // Clicks beside the alert, on the button and the menu behind it.
+        send_click(editor_window(), button_centre());
+        send_click(editor_window(), menu_centre());
+        send_click(host->handle(), button_centre());
+        probe->counting = true;
+        probe->invalid();
+        // Answered a little later, so the frame behind has time to redraw.
+        answer = platform::add_timer(200, [&, dialog] {
+            platform::remove_timer(answer);
+            // Focused again: a click that got through must not keep the alert open.
+            XSetInputFocus(user, dialog, RevertToParent, CurrentTime);
+            XTestFakeKeyEvent(user, XKeysymToKeycode(user, XK_Return), True, 0);
+            XTestFakeKeyEvent(user, XKeysymToKeycode(user, XK_Return), False, 0);
+            XFlush(user);
+        });
+    });
+    platform::alert_request request;
+    request.parent = editor_window();
+    request.title = "Delete the preset?";
+    request.alternate_button = "Cancel";
+    EXPECT_EQ(platform::run_alert(request), platform::alert_answer::default_button);
+    probe->counting = false;
+    settle();
+    EXPECT_EQ(editor_clicks.changes, clicks_before);
+    EXPECT_FALSE(menu->isPopupOpen());
+    EXPECT_EQ(host_clicks.changes, 0);
+    EXPECT_GT(probe->draws, 0);  // the frame behind went on drawing
+    EXPECT_TRUE(editor->is_modal());
+
+    // Back in the session: the frame takes clicks again, the host still does not.
+    click(editor_window(), button_centre());
+    EXPECT_EQ(editor_clicks.changes, clicks_before + 1);
+    click(host->handle(), button_centre());
+    EXPECT_EQ(host_clicks.changes, 0);
 }
 
 TEST(EditorWindowNoDisplay, FactoryAnswersNull)
