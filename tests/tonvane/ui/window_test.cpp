@@ -222,10 +222,10 @@ protected:
         EditorWindow::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
+        if (!test_support::require_display(test_support::display_need::input))
+            return;
         user = XOpenDisplay(nullptr);
-        int a, b, c, d;
-        if (!XTestQueryExtension(user, &a, &b, &c, &d))
-            GTEST_SKIP() << "no XTest";
+        ASSERT_TRUE(user);
         host = platform::native_window::create({50, 50, 300, 200}, "host", 0);
         ASSERT_TRUE(host);
         host_frame = open_frame(host->handle(), 300, 200);
