@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -87,10 +88,10 @@ std::string launch(const std::string& screen)
     }
     // Xvfb talks on stderr while it looks for a free display number; that goes
     // to a file of its own, shown only when the server does not come up.
-    char log_name[] = "/tmp/tonvane-xvfb-XXXXXX";
-    const int log = mkstemp(log_name);
+    std::string log_name = (std::filesystem::temp_directory_path() / "tonvane-xvfb-XXXXXX").string();
+    const int log = mkstemp(log_name.data());
     if (log >= 0)
-        unlink(log_name);
+        unlink(log_name.c_str());
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
