@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds, then runs every test suite. Editor and window tests need a display:
-# they run on a private Xvfb server started here.
+# Builds, then runs every test suite. Display suites start a private Xvfb per
+# test process; the one xvfb-run starts here serves anything that asks for the
+# caller's display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
