@@ -98,6 +98,19 @@ TEST(ColorAnalysisAgainstLiteral, RandomAndDegenerateHistograms)
                                    random_settings(rng), c.wild ? "wild" : "random");
 }
 
+TEST(ColorAnalysisAgainstLiteral, SingleLumaLevelGivesZeroSpan)
+{
+    // All luma at one level: black and white level meet and the stretch divides by zero.
+    histogram_input h = random_histogram(4, 60, false);
+    for (int l = 0; l < 256; ++l)
+        h.bins[3][l] = l == 100 ? 10000 : 0;
+    histogram_input probe = h;
+    qv1::calculate_black_white_points(probe, 0.1f, 0.1f, 1.0f);
+    ASSERT_EQ(probe.black_level, probe.white_level);
+    expect_same_as_literal(h, {0.005f, 0.005f, 0.1f, 0.1f, 1.0f, 1.0f, 1.0f}, "zero span");
+    expect_same_as_literal(h, {0.3f, 0.2f, 0.1f, 0.1f, 2.5f, 1.0f, 1.7f}, "zero span, gamma");
+}
+
 TEST(ColorAnalysisAgainstLiteral, LowAndHighColorsOverEverySplit)
 {
     // Every low and high index the sliders can reach on one natural histogram.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <random>
 
+#include "literal_reference.h"
+#include "platform/dispatch.h"
 #include "shared/chost_v1.h"
 #include "test_frames.h"
 #include "tonvane/histogram_analysis.h"
@@ -239,6 +241,29 @@ TEST_F(effect_fixture, AnalysisOnPreviewPassWithEditorOpen)
     render_setup(frame_b);
     EXPECT_EQ(0, std::memcmp(expected.bins, effect->get_input_histogram().bins, sizeof expected.bins));
     EXPECT_EQ(1u, editor->requests.size());
+}
+
+TEST_F(effect_fixture, FrameRenderedInParallelMatchesTheLiteralLookUp)
+{
+    auto editor = open_editor();
+    render_setup(frame_a);
+    const std::vector<argb_float> lut = table();
+    auto frame = test_frames::noise(300, 120, qv1::image_format_argb_float, 9);
+    std::vector<argb_float> rendered(300 * 120);
+    qv1::icomponent_v1* component = effect.get();
+    dispatch_apply(120, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), [&](std::size_t y) {
+        const auto* in = reinterpret_cast<const argb_float*>(frame->row(y));
+        for (std::size_t x = 0; x < 300; ++x)
+            component->process_pixel(static_cast<int>(x), static_cast<int>(y), in[x], rendered[y * 300 + x]);
+    });
+    for (std::size_t y = 0; y < 120; ++y) {
+        const auto* in = reinterpret_cast<const argb_float*>(frame->row(y));
+        for (std::size_t x = 0; x < 300; ++x) {
+            argb_float expected{};
+            literal::process_pixel(lut, in[x], expected);
+            ASSERT_EQ(0, std::memcmp(&expected, &rendered[y * 300 + x], sizeof expected)) << x << " " << y;
+        }
+    }
 }
 
 TEST_F(effect_fixture, TableFollowsSlidersBypassAndReadyWithEditorClosed)

@@ -35,12 +35,17 @@ inline float grid_component(std::size_t n)
     return static_cast<float>(n) / 31.0f;
 }
 
-// The level stretch of one curve value, as a component in 0 to 1. A span of
-// 0 divides by zero: infinities land on 0 or 255 and NaN on 0.
-inline float stretch(std::uint8_t v, float black_level, float span)
+// The level stretch of one curve value, as a level. A span of 0 divides by
+// zero: infinities land on 0 or 255 and NaN on 0.
+inline int stretch_level(std::uint8_t v, float black_level, float span)
 {
-    const float x = ((static_cast<float>(v) - black_level) * 255.0f) / span;
-    return static_cast<float>(round_to_level(x)) / 255.0f;
+    return round_to_level(((static_cast<float>(v) - black_level) * 255.0f) / span);
+}
+
+// The stretched level as a component in 0 to 1.
+inline float level_component(int level)
+{
+    return static_cast<float>(level) / 255.0f;
 }
 
 // One lane for hsl_lanes.h: the single-colour conversion and the portable build.
@@ -361,10 +366,10 @@ void calculate_color(const histogram_input& h, const argb_float& in, argb_float&
     if (!h.valid)
         return;
     const float span = std::trunc(h.white_level - h.black_level);
-    const float r = stretch(h.curves[0][truncate_to_level(in.red)], h.black_level, span);
-    const float g = stretch(h.curves[1][truncate_to_level(in.green)], h.black_level, span);
-    const float b = stretch(h.curves[2][truncate_to_level(in.blue)], h.black_level, span);
-    hsl_detail::adjust_hsl_lanes<scalar_lane>(r, g, &b, 1.0f / gamma, saturation, &out);
+    const float r = level_component(stretch_level(h.curves[0][truncate_to_level(in.red)], h.black_level, span));
+    const float g = level_component(stretch_level(h.curves[1][truncate_to_level(in.green)], h.black_level, span));
+    const float b = level_component(stretch_level(h.curves[2][truncate_to_level(in.blue)], h.black_level, span));
+    hsl_detail::adjust_hsl_lanes<scalar_lane>(r, g, &b, nullptr, 1.0f / gamma, saturation, &out);
 }
 
 void calculate_result_lut(histogram_input& h, const lut_settings& s, argb_float* table)
@@ -375,35 +380,71 @@ void calculate_result_lut(histogram_input& h, const lut_settings& s, argb_float*
     calculate_black_white_points(h, s.bp, s.wp, s.filmic);
     calculate_gray_adjust(h, s.filmic);
 
-    // Curves and stretch depend on one axis each: 3 × 32 values instead of
+    // Curves and stretch depend on one axis each: 3 × 32 levels instead of
     // three per grid point.
     const float span = std::trunc(h.white_level - h.black_level);
+    int level[3][lut_edge];
     float axis[3][lut_edge];
     for (int c = 0; c < 3; ++c)
-        for (std::size_t n = 0; n < lut_edge; ++n)
-            axis[c][n] = stretch(h.curves[c][truncate_to_level(grid_component(n))], h.black_level, span);
+        for (std::size_t n = 0; n < lut_edge; ++n) {
+            level[c][n] = stretch_level(h.curves[c][truncate_to_level(grid_component(n))], h.black_level, span);
+            axis[c][n] = level_component(level[c][n]);
+        }
 
+    // The lightness of a grid point is (max + min) × 0.5 of its stretched
+    // components, so its power depends only on the pair of levels (max, min).
+    // The at most 96 distinct levels give at most 4656 pairs: each powf once
+    // here rather than once per grid point.
+    bool present[256] = {};
+    for (const auto& axis_levels : level)
+        for (int l : axis_levels)
+            present[l] = true;
+    int rank_of[256];
+    float value_of_rank[3 * lut_edge];
+    int ranks = 0;
+    for (int l = 0; l < 256; ++l)
+        if (present[l]) {
+            rank_of[l] = ranks;
+            value_of_rank[ranks++] = level_component(l);
+        }
     const float inv_gamma = 1.0f / s.gamma;
+    float power[3 * lut_edge * 3 * lut_edge];  // [max rank × ranks + min rank]
+    for (int hi = 0; hi < ranks; ++hi)
+        for (int lo = 0; lo <= hi; ++lo)
+            power[hi * ranks + lo] = powf((value_of_rank[hi] + value_of_rank[lo]) * 0.5f, inv_gamma);
+    int rank[3][lut_edge];
+    for (int c = 0; c < 3; ++c)
+        for (std::size_t n = 0; n < lut_edge; ++n)
+            rank[c][n] = rank_of[level[c][n]];
+
     const float saturation = s.sat;
     static const bool has_avx = color_table_has_avx();
     const bool use_avx = has_avx && !baseline_only.load(std::memory_order_relaxed);
     dispatch_apply(lut_edge, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), [&](std::size_t i) {
         argb_float* slab = table + i * lut_edge * lut_edge;
         for (std::size_t j = 0; j < lut_edge; ++j) {
+            const int rr = rank[0][i], rg = rank[1][j];
+            const int hi_rg = rr > rg ? rr : rg, lo_rg = rr < rg ? rr : rg;
+            float lightness_power[lut_edge];
+            for (std::size_t k = 0; k < lut_edge; ++k) {
+                const int rb = rank[2][k];
+                const int hi = rb > hi_rg ? rb : hi_rg, lo = rb < lo_rg ? rb : lo_rg;
+                lightness_power[k] = power[hi * ranks + lo];
+            }
+            argb_float* row = slab + j * lut_edge;
             if (use_avx) {
-                build_table_row_avx(axis[0][i], axis[1][j], axis[2], inv_gamma, saturation, slab + j * lut_edge);
+                build_table_row_avx(axis[0][i], axis[1][j], axis[2], lightness_power, saturation, row);
                 continue;
             }
 #if defined(__SSE2__)
             for (std::size_t k = 0; k < lut_edge; k += sse_lanes::lanes)
-                hsl_detail::adjust_hsl_lanes<sse_lanes>(axis[0][i], axis[1][j], &axis[2][k], inv_gamma, saturation,
-                                                        slab + j * lut_edge + k);
+                hsl_detail::adjust_hsl_lanes<sse_lanes>(axis[0][i], axis[1][j], &axis[2][k], &lightness_power[k],
+                                                        inv_gamma, saturation, row + k);
 #else
             for (std::size_t k = 0; k < lut_edge; ++k) {
-                argb_float& e = slab[j * lut_edge + k];
-                e.alpha = 255.0f;
-                hsl_detail::adjust_hsl_lanes<scalar_lane>(axis[0][i], axis[1][j], &axis[2][k], inv_gamma,
-                                                          saturation, &e);
+                row[k].alpha = 255.0f;
+                hsl_detail::adjust_hsl_lanes<scalar_lane>(axis[0][i], axis[1][j], &axis[2][k], &lightness_power[k],
+                                                          inv_gamma, saturation, &row[k]);
             }
 #endif
         }

@@ -59,11 +59,11 @@ bool color_table_has_avx()
     return __builtin_cpu_supports("avx");
 }
 
-void build_table_row_avx(float red, float green, const float* blue, float inv_gamma, float saturation,
+void build_table_row_avx(float red, float green, const float* blue, const float* lightness_power, float saturation,
                          argb_float* out)
 {
     for (std::size_t k = 0; k < 32; k += avx_lanes::lanes)
-        hsl_detail::adjust_hsl_lanes<avx_lanes>(red, green, blue + k, inv_gamma, saturation, out + k);
+        hsl_detail::adjust_hsl_lanes<avx_lanes>(red, green, blue + k, lightness_power + k, 1.0f, saturation, out + k);
 }
 
 #else
@@ -73,7 +73,7 @@ bool color_table_has_avx()
     return false;
 }
 
-void build_table_row_avx(float, float, const float*, float, float, argb_float*) {}
+void build_table_row_avx(float, float, const float*, const float*, float, argb_float*) {}
 
 #endif
 

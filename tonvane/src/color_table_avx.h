@@ -7,8 +7,9 @@ namespace qv1 {
 
 bool color_table_has_avx();
 
-// One row of 32 entries: red and green fixed, blue from blue[0..31].
-void build_table_row_avx(float red, float green, const float* blue, float inv_gamma, float saturation,
+// One row of 32 entries: red and green fixed, blue from blue[0..31], with
+// the powers of their lightness from lightness_power[0..31].
+void build_table_row_avx(float red, float green, const float* blue, const float* lightness_power, float saturation,
                          argb_float* out);
 
 } // namespace qv1

@@ -39,9 +39,11 @@ V hue_to_rgb(V t, V p, V q)
 }
 
 // Grid points (red, green, blue[n]) for n = 0 .. V::lanes - 1 into out[n],
-// alpha 255.
+// alpha 255. `lightness_power` holds powf(lightness, inv_gamma) of each lane
+// when the caller has it; null computes it here.
 template <class V>
-void adjust_hsl_lanes(float red, float green, const float* blue, float inv_gamma, float saturation, argb_float* out)
+void adjust_hsl_lanes(float red, float green, const float* blue, const float* lightness_power, float inv_gamma,
+                      float saturation, argb_float* out)
 {
     const V r = V::set(red), g = V::set(green), b = V::load(blue);
     const V zero = V::set(0.0f), two = V::set(2.0f), half = V::set(0.5f);
@@ -60,11 +62,16 @@ void adjust_hsl_lanes(float red, float green, const float* blue, float inv_gamma
     const V hue = select(grey_in, zero, hh / V::set(6.0f) * V::set(360.0f));
     const V s2 = s * V::set(saturation);
 
-    float lightness[V::lanes];
-    l.store(lightness);
-    for (float& v : lightness)
-        v = powf(v, inv_gamma);
-    const V l2 = V::load(lightness);
+    V l2;
+    if (lightness_power) {
+        l2 = V::load(lightness_power);
+    } else {
+        float lightness[V::lanes];
+        l.store(lightness);
+        for (float& v : lightness)
+            v = powf(v, inv_gamma);
+        l2 = V::load(lightness);
+    }
 
     const V q = select(l2 < half, (s2 + V::set(1.0f)) * l2, (l2 + s2) - s2 * l2);
     const V p = (l2 + l2) - q;

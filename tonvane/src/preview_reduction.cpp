@@ -22,7 +22,9 @@ float scale_factor(std::size_t from, std::size_t to)
 
 std::size_t box_edge(float scale, std::size_t index, std::size_t limit)
 {
-    return std::min(static_cast<std::size_t>(scale * static_cast<float>(index)), limit);
+    // Edges lie far below 2^63: the signed conversion is one instruction.
+    const auto edge = static_cast<std::size_t>(static_cast<std::int64_t>(scale * static_cast<float>(index)));
+    return std::min(edge, limit);
 }
 
 #if defined(__SSE2__)
