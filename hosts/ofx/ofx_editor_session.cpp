@@ -167,6 +167,10 @@ private:
                 }
                 if (stop_requested.load())
                     return;
+                // Taken now, not at the end of the pass: a request made while the
+                // pass runs may come after the pass's set-up has cleared the
+                // component's dirty flag, and must not be lost with it.
+                render_requested.exchange(false);
                 preview_set* chosen = nullptr;
                 if (requested_while_editing.load() && fast_set.complete())
                     chosen = &fast_set;
@@ -174,7 +178,6 @@ private:
                     chosen = &full_set;
                 if (chosen && !run_pass(*chosen))
                     return;
-                render_requested.exchange(false);
             }
         } catch (const std::exception& e) {
             log_format("Exception in preview worker: {0}", e.what());
