@@ -1,0 +1,136 @@
+// The plug-in with its real editor, loaded by the test host on a private X
+// server: "Open GUI", then a render opens the editor over the host's window;
+// closing it with the window manager's close button ends the session, and the
+// analysis made on the preview goes back to the host with the state.
+
+#include "plugin_session.h"
+#include "sample_state.h"
+
+#include "ofxhost/host_window.h"
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace ofxtest;
+
+const std::string tonvane_bundle = TONVANE_BUNDLE;
+
+// What the user sees and does while the render waits for the editor: waits
+// for its window over the host's and for `previews` delivered previews, then
+// closes it. Gives up after a minute so a broken session cannot hang.
+struct user {
+    std::vector<unsigned long> editors;
+    std::string title;
+    std::thread thread;
+
+    user(ofxhost::host_window& host, std::size_t previews)
+    {
+        thread = std::thread([this, &host, previews] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (std::chrono::steady_clock::now() < until) {
+                editors = host.children();
+                if (!editors.empty() && log_count("even render.") >= previews)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (editors.empty())
+                return;
+            title = ofxhost::window_title(editors[0]);
+            ofxhost::request_close(editors[0]);
+        });
+    }
+    ~user() { join(); }
+    void join()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+std::map<std::string, param_write> writes_by_name(const effect& inst)
+{
+    std::map<std::string, param_write> written;
+    for (const param_write& w : inst.writes())
+        written[w.name] = w;
+    return written;
+}
+
+TEST(OfxEditor, OpenGuiShowsTheEditorOverTheHostWindowAndWritesTheAnalysisBack)
+{
+    ofxhost::host_window host("Host");
+    if (host.handle() == 0)
+        GTEST_SKIP() << "no display";
+    session s(tonvane_bundle);
+    auto inst = s.create();
+    const rgba_image frame = ofxsample::sample_frame(320, 180);
+    host_image src = host_image::from_rgba(frame, {});
+    host_image dst(src.bounds(), {});
+    attach(*inst, src, dst);
+
+    ASSERT_EQ(s.h.instance_changed(*inst, "Open GUI"), kOfxStatOK);
+    inst->clear_writes();
+    clear_log();
+    // The analysis pass, then the pass its "Histogram Ready" calls for.
+    user u(host, 2);
+    ASSERT_EQ(s.h.render(*inst, 0.0, src.bounds()), kOfxStatOK);
+    u.join();
+
+    ASSERT_EQ(u.editors.size(), 1u) << "no editor window over the host's";
+    EXPECT_EQ(u.title, "Quorvel - Tonvane");
+    EXPECT_TRUE(host.children().empty());
+    EXPECT_EQ(log_count("GUI window: begin modal."), 1u);
+    EXPECT_GE(log_count("even render."), 2u);
+
+    // The analysis reached the host: "Histogram Ready" and the state.
+    auto written = writes_by_name(*inst);
+    ASSERT_EQ(written.count("Histogram Ready"), 1u);
+    EXPECT_EQ(written["Histogram Ready"].values, std::vector<double>{1});
+    ASSERT_EQ(written.count("binaryStateParam"), 1u);
+    const std::string state = written["binaryStateParam"].text;
+    ASSERT_FALSE(state.empty());
+
+    // The frame was corrected with it, as an instance restored from the state renders it.
+    const rgba_image shown = dst.to_rgba();
+    EXPECT_NE(shown.pixels, frame.pixels);
+    auto restored = s.create({{"Histogram Ready", {1}}}, &state);
+    host_image again(src.bounds(), {});
+    attach(*restored, src, again);
+    ASSERT_EQ(s.h.render(*restored, 0.0, src.bounds()), kOfxStatOK);
+    EXPECT_EQ(again.to_rgba().pixels, shown.pixels);
+    EXPECT_EQ(s.h.destroy_instance(*restored), kOfxStatOK);
+    EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
+}
+
+TEST(OfxEditor, WithoutAHostWindowTheRenderStillRendersAndWritesTheState)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        GTEST_SKIP() << "no display";
+    // No application window has the focus.
+    XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+    session s(tonvane_bundle);
+    const rgba_image frame = ofxsample::sample_frame(64, 36);
+    const std::string stored = ofxsample::base64(ofxsample::analysed_state(frame));
+    auto inst = s.create({}, &stored);
+    host_image src = host_image::from_rgba(frame, {});
+    host_image dst(src.bounds(), {});
+    attach(*inst, src, dst);
+    ASSERT_EQ(s.h.instance_changed(*inst, "Open GUI"), kOfxStatOK);
+    inst->clear_writes();
+    clear_log();
+    EXPECT_EQ(s.h.render(*inst, 0.0, src.bounds()), kOfxStatOK);
+    EXPECT_EQ(log_count("No parent window handle."), 1u);
+    EXPECT_EQ(log_count("GUI window: before open."), 0u);
+    EXPECT_NE(dst.to_rgba().pixels, frame.pixels);  // the stored analysis corrects it
+    EXPECT_EQ(writes_by_name(*inst).count("binaryStateParam"), 1u);
+    EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
+    XCloseDisplay(d);
+}
+
+} // namespace
