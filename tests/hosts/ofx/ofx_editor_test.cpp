@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <set>
 #include <chrono>
 #include <thread>
 
@@ -20,12 +21,29 @@ using namespace ofxtest;
 
 const std::string tonvane_bundle = TONVANE_BUNDLE;
 
+// The editor's right-hand column (toolbar and panel); the preview fills the rest.
+constexpr int editor_column_width = 494;
+
+// Colours in the editor's preview area: its black background alone, or a picture.
+std::size_t preview_colours(unsigned long editor)
+{
+    int width = 0, height = 0;
+    const std::vector<unsigned> shot = ofxhost::capture(editor, width, height);
+    std::set<unsigned> colours;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width - editor_column_width; ++x)
+            colours.insert(shot[static_cast<std::size_t>(y) * width + x]);
+    return colours.size();
+}
+
 // What the user sees and does while the render waits for the editor: waits
-// for its window over the host's and for `previews` delivered previews, then
-// closes it. Gives up after a minute so a broken session cannot hang.
+// for its window over the host's, for `previews` delivered previews and for
+// the picture in its preview area, then closes it. Gives up after a minute so
+// a broken session cannot hang.
 struct user {
     std::vector<unsigned long> editors;
     std::string title;
+    std::size_t colours = 0;
     std::thread thread;
 
     user(ofxhost::host_window& host, std::size_t previews)
@@ -34,7 +52,8 @@ struct user {
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (std::chrono::steady_clock::now() < until) {
                 editors = host.children();
-                if (!editors.empty() && log_count("even render.") >= previews)
+                if (!editors.empty() && log_count("even render.") >= previews &&
+                    (colours = preview_colours(editors[0])) >= 64)
                     break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
@@ -85,6 +104,7 @@ TEST(OfxEditor, OpenGuiShowsTheEditorOverTheHostWindowAndWritesTheAnalysisBack)
     EXPECT_TRUE(host.children().empty());
     EXPECT_EQ(log_count("GUI window: begin modal."), 1u);
     EXPECT_GE(log_count("even render."), 2u);
+    EXPECT_GE(u.colours, 64u) << "the preview never showed the frame";
 
     // The analysis reached the host: "Histogram Ready" and the state.
     auto written = writes_by_name(*inst);

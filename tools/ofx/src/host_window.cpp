@@ -114,4 +114,31 @@ std::string window_title(unsigned long window)
     return title;
 }
 
+std::vector<unsigned> capture(unsigned long window, int& width, int& height)
+{
+    width = height = 0;
+    std::vector<unsigned> pixels;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return pixels;
+    auto* previous = XSetErrorHandler(ignore_errors);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(d, window, &attributes) && attributes.map_state == IsViewable) {
+        if (XImage* image = XGetImage(d, window, 0, 0, static_cast<unsigned>(attributes.width),
+                                      static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap)) {
+            width = attributes.width;
+            height = attributes.height;
+            pixels.reserve(static_cast<std::size_t>(width) * height);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    pixels.push_back(static_cast<unsigned>(XGetPixel(image, x, y) & 0xffffff));
+            XDestroyImage(image);
+        }
+    }
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(d);
+    return pixels;
+}
+
 } // namespace ofxhost

@@ -33,5 +33,7 @@ private:
 bool request_close(unsigned long window);
 // The window's title, empty when it has none or is gone.
 std::string window_title(unsigned long window);
+// The window's pixels as 0xRRGGBB, rows top first; empty when it is gone.
+std::vector<unsigned> capture(unsigned long window, int& width, int& height);
 
 } // namespace ofxhost
