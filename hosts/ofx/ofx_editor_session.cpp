@@ -438,7 +438,7 @@ std::size_t fast_preview_long_side(long long elapsed_ms, std::size_t full_width,
 }
 
 void RunGUILoop(const std::shared_ptr<qv1::icomponent_v1>& component, const std::shared_ptr<qv1::ihost_v1>& host,
-                const editor_frame& frame)
+                const editor_frame& frame) noexcept
 {
     if (!component || !host)
         return;

@@ -25,8 +25,9 @@ struct editor_frame {
     std::int32_t format = -1;  // qv1::image format 4 (8-bit RGBA) or 6 (float RGBA)
 };
 
+// A failure inside ends the session as a close would, with a log line.
 void RunGUILoop(const std::shared_ptr<qv1::icomponent_v1>& component, const std::shared_ptr<qv1::ihost_v1>& host,
-                const editor_frame& frame);
+                const editor_frame& frame) noexcept;
 
 // Float ARGB, bottom-up images of one size: the reduced frame, the pass's
 // output, and the copy of that output the editor is handed.

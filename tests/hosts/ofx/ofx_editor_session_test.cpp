@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace tonvane_ofx {
 std::shared_ptr<qv1::icomponent_v1> make_effect_component() { return std::make_shared<session_test::recording_component>(); }
@@ -297,13 +298,21 @@ TEST_F(EditorSession, ClosingWhileAPassRunsLetsThePassFinishAndDropsItsTask)
     recording_component& c = *i.component;
     frame_buffer f(64, 64);
     int stage = 0;
+    std::thread user;
     c.script = [&] {
         if (stage == 0 && c.count(qv1::event_render) == 1) {
-            c.slow_rows = true;
+            c.held_rows = true;
             c.set_gain(2.f);
             stage = 1;
-        } else if (stage == 1 && c.slow_rows_started) {
+        } else if (stage == 1 && c.held_rows_started) {
+            // Close while the rows are held; let them go once the window is
+            // gone, that is once the loop has seen the close.
             ofxhost::request_close(c.view_made->native());
+            user = std::thread([&] {
+                for (int n = 0; n < 500 && !parent->children().empty(); ++n)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                c.release_rows = true;
+            });
             stage = 2;
         } else if (c.idles > 2400 && stage < 2) {
             ofxhost::request_close(c.view_made->native());
@@ -311,9 +320,11 @@ TEST_F(EditorSession, ClosingWhileAPassRunsLetsThePassFinishAndDropsItsTask)
         }
     };
     tonvane_ofx::RunGUILoop(i.component, i.host, f.frame);
+    if (user.joinable())
+        user.join();
     ASSERT_EQ(stage, 2);
     // The worker ran the pass to its end before the session returned...
-    EXPECT_EQ(c.slow_rows_done.load(), 64);
+    EXPECT_EQ(c.held_rows_done.load(), 64);
     // ...and its events 6 and 7 were never sent.
     EXPECT_EQ(c.count(qv1::event_render_setup), 2);
     EXPECT_EQ(c.count(qv1::event_render), 1);

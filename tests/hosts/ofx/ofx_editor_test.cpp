@@ -79,6 +79,20 @@ std::map<std::string, param_write> writes_by_name(const effect& inst)
     return written;
 }
 
+// A frame attached to an instance whose "Open GUI" has just been pressed.
+struct gui_request {
+    host_image src;
+    host_image dst;
+    gui_request(session& s, effect& inst, const rgba_image& frame)
+        : src(host_image::from_rgba(frame, {})), dst(src.bounds(), {})
+    {
+        attach(inst, src, dst);
+        EXPECT_EQ(s.h.instance_changed(inst, "Open GUI"), kOfxStatOK);
+        inst.clear_writes();
+        clear_log();
+    }
+};
+
 TEST(OfxEditor, OpenGuiShowsTheEditorOverTheHostWindowAndWritesTheAnalysisBack)
 {
     ofxhost::host_window host("Host");
@@ -87,13 +101,9 @@ TEST(OfxEditor, OpenGuiShowsTheEditorOverTheHostWindowAndWritesTheAnalysisBack)
     session s(tonvane_bundle);
     auto inst = s.create();
     const rgba_image frame = ofxsample::sample_frame(320, 180);
-    host_image src = host_image::from_rgba(frame, {});
-    host_image dst(src.bounds(), {});
-    attach(*inst, src, dst);
-
-    ASSERT_EQ(s.h.instance_changed(*inst, "Open GUI"), kOfxStatOK);
-    inst->clear_writes();
-    clear_log();
+    gui_request request(s, *inst, frame);
+    host_image& src = request.src;
+    host_image& dst = request.dst;
     // The analysis pass, then the pass its "Histogram Ready" calls for.
     user u(host, 2);
     ASSERT_EQ(s.h.render(*inst, 0.0, src.bounds()), kOfxStatOK);
@@ -138,16 +148,11 @@ TEST(OfxEditor, WithoutAHostWindowTheRenderStillRendersAndWritesTheState)
     const rgba_image frame = ofxsample::sample_frame(64, 36);
     const std::string stored = ofxsample::base64(ofxsample::analysed_state(frame));
     auto inst = s.create({}, &stored);
-    host_image src = host_image::from_rgba(frame, {});
-    host_image dst(src.bounds(), {});
-    attach(*inst, src, dst);
-    ASSERT_EQ(s.h.instance_changed(*inst, "Open GUI"), kOfxStatOK);
-    inst->clear_writes();
-    clear_log();
-    EXPECT_EQ(s.h.render(*inst, 0.0, src.bounds()), kOfxStatOK);
+    gui_request request(s, *inst, frame);
+    EXPECT_EQ(s.h.render(*inst, 0.0, request.src.bounds()), kOfxStatOK);
     EXPECT_EQ(log_count("No parent window handle."), 1u);
     EXPECT_EQ(log_count("GUI window: before open."), 0u);
-    EXPECT_NE(dst.to_rgba().pixels, frame.pixels);  // the stored analysis corrects it
+    EXPECT_NE(request.dst.to_rgba().pixels, frame.pixels);  // the stored analysis corrects it
     EXPECT_EQ(writes_by_name(*inst).count("binaryStateParam"), 1u);
     EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
     XCloseDisplay(d);

@@ -100,10 +100,12 @@ public:
     {
         if (throw_in_rows)
             throw std::runtime_error("row failed");
-        if (x == 0 && slow_rows.load()) {
-            slow_rows_started.store(true);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            ++slow_rows_done;
+        if (x == 0 && held_rows.load()) {
+            held_rows_started.store(true);
+            // Held until the test lets go (or ten seconds have passed).
+            for (int i = 0; i < 1000 && !release_rows.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ++held_rows_done;
         }
         out = {in.alpha, in.red * 0.5f, in.green, in.blue};
     }
@@ -136,9 +138,10 @@ public:
     bool throw_on_setup = false;
     bool throw_in_rows = false;
     int first_setup_ms = 0;
-    std::atomic<bool> slow_rows{false};
-    std::atomic<bool> slow_rows_started{false};
-    std::atomic<int> slow_rows_done{0};
+    std::atomic<bool> held_rows{false};
+    std::atomic<bool> held_rows_started{false};
+    std::atomic<bool> release_rows{false};
+    std::atomic<int> held_rows_done{0};
     int idles = 0;
     std::function<void()> script;
     std::shared_ptr<drag_view> view_made;
