@@ -7,19 +7,45 @@
 #include "sample_state.h"
 
 #include "ofxhost/host_window.h"
+#include "ofxhost/image_io.h"
 
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <set>
 #include <chrono>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
 using namespace ofxtest;
 
 const std::string tonvane_bundle = TONVANE_BUNDLE;
+
+// The editor makes its preset folder below the user's home: a home of this
+// process's own, removed at exit, also for the host programs it starts.
+struct private_home {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("ofxeditor-home-" + std::to_string(::getpid()));
+    private_home()
+    {
+        std::filesystem::create_directories(dir);
+        ::setenv("HOME", dir.c_str(), 1);
+    }
+    ~private_home()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+const private_home home;
 
 // The editor's right-hand column (toolbar and panel); the preview fills the rest.
 constexpr int editor_column_width = 494;
@@ -70,6 +96,13 @@ struct user {
             thread.join();
     }
 };
+
+// True when no display can be reached.
+bool windows_titled_probe()
+{
+    ofxhost::host_window probe("probe", 1, 1);
+    return probe.handle() == 0;
+}
 
 std::map<std::string, param_write> writes_by_name(const effect& inst)
 {
@@ -156,6 +189,58 @@ TEST(OfxEditor, WithoutAHostWindowTheRenderStillRendersAndWritesTheState)
     EXPECT_EQ(writes_by_name(*inst).count("binaryStateParam"), 1u);
     EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
     XCloseDisplay(d);
+}
+
+// The command-line host's editor: the user closes the editor it opened, and
+// the state it writes renders the frame as the editor left it.
+TEST(OfxEditor, CommandLineHostOpensTheEditorAndKeepsItsState)
+{
+    namespace fs = std::filesystem;
+    if (windows_titled_probe())
+        GTEST_SKIP() << "no display";
+    const fs::path dir = fs::temp_directory_path() / ("ofxeditor-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string in = (dir / "in.png").string(), out = (dir / "out.png").string(),
+                      again = (dir / "again.png").string(), state = (dir / "state.txt").string();
+    std::string error;
+    ASSERT_TRUE(write_png(in, ofxsample::sample_frame(160, 90), 16, error)) << error;
+
+    const std::string program = HOST_PROGRAM;
+    const auto run = [&](const std::string& args) {
+        const int status = std::system(("'" + program + "' --plugin '" + tonvane_bundle + "' --in '" + in + "' " + args).c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    auto editing = std::async(std::launch::async, [&] {
+        return run("--editor --out '" + out + "' --state-out '" + state + "'");
+    });
+    // The user waits for the picture in the editor's preview, then closes it.
+    std::size_t colours = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::vector<unsigned long> editors;
+    while (std::chrono::steady_clock::now() < until &&
+           editing.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        editors = ofxhost::windows_titled("Quorvel - Tonvane");
+        if (!editors.empty() && (colours = preview_colours(editors[0])) >= 64)
+            break;
+    }
+    ASSERT_EQ(editors.size(), 1u);
+    EXPECT_GE(colours, 64u);
+    ofxhost::request_close(editors[0]);
+    ASSERT_EQ(editing.get(), 0);
+
+    std::ifstream text(state);
+    std::string written;
+    std::getline(text, written);
+    EXPECT_GT(written.size(), 1000u);  // the state with its analysis
+    // The host keeps the "Histogram Ready" the editor wrote back with its project.
+    ASSERT_EQ(run("--state '" + state + "' --param 'Histogram Ready=1' --out '" + again + "'"), 0);
+    rgba_image edited, restored, frame;
+    ASSERT_TRUE(read_image(out, edited, error)) << error;
+    ASSERT_TRUE(read_image(again, restored, error)) << error;
+    ASSERT_TRUE(read_image(in, frame, error)) << error;
+    EXPECT_EQ(edited.pixels, restored.pixels);
+    EXPECT_NE(edited.pixels, frame.pixels);
+    fs::remove_all(dir);
 }
 
 } // namespace

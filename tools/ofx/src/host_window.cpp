@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <functional>
+
 namespace ofxhost {
 
 namespace {
@@ -51,12 +53,12 @@ void host_window::focus()
     XSync(as_display(display_), False);
 }
 
-std::vector<unsigned long> host_window::children() const
+namespace {
+
+// The mapped top-level windows that pass the test.
+std::vector<unsigned long> top_level_windows(Display* d, const std::function<bool(Window)>& wanted)
 {
     std::vector<unsigned long> found;
-    if (!display_)
-        return found;
-    Display* d = as_display(display_);
     auto* previous = XSetErrorHandler(ignore_errors);
     XSync(d, False);
     Window root = None, parent = None;
@@ -64,10 +66,9 @@ std::vector<unsigned long> host_window::children() const
     unsigned count = 0;
     if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &list, &count)) {
         for (unsigned i = 0; i < count; ++i) {
-            Window owner = None;
             XWindowAttributes attributes{};
-            if (XGetTransientForHint(d, list[i], &owner) && owner == window_ &&
-                XGetWindowAttributes(d, list[i], &attributes) && attributes.map_state == IsViewable)
+            if (XGetWindowAttributes(d, list[i], &attributes) && attributes.map_state == IsViewable &&
+                wanted(list[i]))
                 found.push_back(list[i]);
         }
         if (list)
@@ -75,6 +76,35 @@ std::vector<unsigned long> host_window::children() const
     }
     XSync(d, False);
     XSetErrorHandler(previous);
+    return found;
+}
+
+} // namespace
+
+std::vector<unsigned long> host_window::children() const
+{
+    if (!display_)
+        return {};
+    Display* d = as_display(display_);
+    return top_level_windows(d, [&](Window w) {
+        Window owner = None;
+        return XGetTransientForHint(d, w, &owner) && owner == window_;
+    });
+}
+
+std::vector<unsigned long> windows_titled(const std::string& title)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return {};
+    auto found = top_level_windows(d, [&](Window w) {
+        char* name = nullptr;
+        const bool match = XFetchName(d, w, &name) && name && title == name;
+        if (name)
+            XFree(name);
+        return match;
+    });
+    XCloseDisplay(d);
     return found;
 }
 

@@ -29,6 +29,9 @@ private:
     unsigned long window_ = 0;
 };
 
+// Mapped top-level windows of any application with this title.
+std::vector<unsigned long> windows_titled(const std::string& title);
+
 // The window manager's close button: WM_DELETE_WINDOW to the window.
 bool request_close(unsigned long window);
 // The window's title, empty when it has none or is gone.
