@@ -3,6 +3,7 @@
 // the per-pixel paths are compared with.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -146,7 +147,9 @@ void BM_PreviewReduction(benchmark::State& state)
 BENCHMARK(BM_PreviewReduction)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Prints, after the usual table, each rate in Mpx/s (rebuilds per second for
-// the table) and its ratio to the frame copy and to OpenColorIO's 3D LUT.
+// the table) and its ratios to the frame copy and to OpenColorIO's 3D LUT.
+// With --benchmark_repetitions the median and the best repetition are both
+// shown: on a busy machine the best one is the closer to the code's own speed.
 class ratio_reporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -156,38 +159,55 @@ public:
             const auto rate = run.counters.find("items_per_second");
             if (rate == run.counters.end())
                 continue;
-            const std::string name = run.run_name.function_name;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && !medians[name]))
-                rates[name] = rate->second.value;
-            medians[name] = medians[name] || median;
+            figures& f = rates[run.run_name.function_name];
+            if (run.run_type == Run::RT_Iteration) {
+                f.best = std::max(f.best, rate->second.value);
+                if (!f.has_median)
+                    f.median = rate->second.value;
+            } else if (run.aggregate_name == "median") {
+                f.median = rate->second.value;
+                f.has_median = true;
+            }
         }
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const double copy = rates.count("BM_FrameCopy") ? rates["BM_FrameCopy"] : 0.0;
-        const double ocio = rates.count("BM_OcioLut3D") ? rates["BM_OcioLut3D"] : 0.0;
-        std::printf("\n%-22s %14s %12s %12s   (threads: %zu)\n", "benchmark", "rate", "/ FrameCopy", "/ OcioLut3D",
-                    platform::dispatch_concurrency());
-        for (const auto& [name, rate] : rates) {
-            const bool rebuilds = name == "BM_TableRebuild";
-            std::printf("%-22s %10.1f %s", name.c_str(), rebuilds ? rate : rate / 1e6, rebuilds ? "   /s" : "Mpx/s");
-            if (rebuilds) {
-                std::printf(" %12s %12s   (%.3f ms per rebuild)\n", "", "", 1e3 / rate);
+        for (auto& [name, f] : rates)
+            if (f.best == 0.0)  // only aggregates were reported
+                f.best = f.median;
+        const figures copy = find("BM_FrameCopy");
+        const figures ocio = find("BM_OcioLut3D");
+        std::printf("\n%-22s %10s %10s  %-19s %-19s (threads: %zu)\n", "benchmark", "median", "best",
+                    "/ FrameCopy med,best", "/ OcioLut3D med,best", platform::dispatch_concurrency());
+        for (const auto& [name, f] : rates) {
+            if (name == "BM_TableRebuild") {
+                std::printf("%-22s %8.0f/s %8.0f/s  (%.3f ms median, %.3f ms best per rebuild)\n", name.c_str(),
+                            f.median, f.best, 1e3 / f.median, 1e3 / f.best);
                 continue;
             }
-            std::printf(" %12.3f", copy > 0 ? rate / copy : 0.0);
-            if (ocio > 0)
-                std::printf(" %12.3f", rate / ocio);
-            std::printf("\n");
+            std::printf("%-22s %10.1f %10.1f  %8.3f %8.3f   ", name.c_str(), f.median / 1e6, f.best / 1e6,
+                        ratio(f.median, copy.median), ratio(f.best, copy.best));
+            if (ocio.best > 0)
+                std::printf("%8.3f %8.3f", ratio(f.median, ocio.median), ratio(f.best, ocio.best));
+            std::printf("   Mpx/s\n");
         }
     }
 
 private:
-    std::map<std::string, double> rates;
-    std::map<std::string, bool> medians;
+    struct figures {
+        double median = 0.0;
+        double best = 0.0;
+        bool has_median = false;
+    };
+    static double ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
+    figures find(const std::string& name) const
+    {
+        const auto it = rates.find(name);
+        return it == rates.end() ? figures{} : it->second;
+    }
+    std::map<std::string, figures> rates;
 };
 
 } // namespace

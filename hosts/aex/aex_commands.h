@@ -10,6 +10,8 @@
 
 namespace qv1 {
 
+struct image;
+
 PF_Err About(PF_InData* in_data, PF_OutData* out_data);
 PF_Err GlobalSetup(PF_InData* in_data, PF_OutData* out_data);
 PF_Err GlobalSetdown(PF_InData* in_data);
@@ -33,6 +35,9 @@ PF_Err ProcessPixel8(void* refcon, A_long x, A_long y, PF_Pixel* in, PF_Pixel* o
 PF_Err ProcessPixel16(void* refcon, A_long x, A_long y, PF_Pixel16* in, PF_Pixel16* out);
 
 PF_Err DoDialog(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[]);
+// Fills destination with a float ARGB copy of source reduced to at most 1600
+// pixels on its long side; an empty source gives an empty destination.
+void PreparePreviewImage(image& destination, const image& source);
 
 // The one place that names the effect class: a new effect component.
 std::shared_ptr<icomponent_v1> make_effect_component();
@@ -44,5 +49,7 @@ std::shared_ptr<icomponent_v1> make_initialized_component();
 bool host_application_name(std::string& name);
 bool host_application_version(std::uint32_t& packed_version);
 void* host_key_window();
+// Records the application's key window as the editor's parent when none is recorded yet.
+void record_host_window();
 
 } // namespace qv1

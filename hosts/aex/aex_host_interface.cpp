@@ -234,6 +234,13 @@ scoped_globals::scoped_globals(PF_InData* in, aex_host_interface* h)
     : in_data(in), suites(in ? in->pica_basicP : nullptr), host(h)
 {
     try {
+        // The suites that give back what this context takes come first, so
+        // that a missing one cannot strand a reference, a frame or a world.
+        suites.EffectSuite1();
+        if (in_data->appl_id != PF_APPL_ID_PREMIERE) {
+            suites.RenderSuite5();
+            suites.WorldSuite3();
+        }
         has_effect_ref = suites.PFInterfaceSuite1()->AEGP_GetNewEffectForEffect(0, in_data->effect_ref, &effect_ref) == 0 &&
                          effect_ref;
         if (has_effect_ref)
@@ -283,6 +290,7 @@ void scoped_globals::take_frames()
             return;
         input_checked_out = true;
         input_layer = input_param.u.ld;
+        input_format = (input_layer.world_flags & PF_WorldFlag_DEEP) ? image_format_argb16_deep : image_format_argb8;
         in_data->utils->new_world(in_data->effect_ref, input_layer.width, input_layer.height,
                                   input_layer.world_flags, &output_layer);
         return;
@@ -308,6 +316,10 @@ void scoped_globals::take_frames()
     AEGP_WorldType type = AEGP_WorldType_NONE;
     if (worlds->AEGP_GetType(input_world, &type))
         return;
+    // A float project renders the upstream frame as float pixels, whatever the effect declared.
+    input_format = type == AEGP_WorldType_32   ? image_format_argb_float
+                   : type == AEGP_WorldType_16 ? image_format_argb16_deep
+                                               : image_format_argb8;
     if (worlds->AEGP_New(0, type, input_layer.width, input_layer.height, &output_world) || !output_world) {
         output_world = nullptr;
         return;

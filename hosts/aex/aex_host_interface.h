@@ -68,6 +68,9 @@ public:
     bool getHasProfile() const { return has_profile; }
     AEGP_ItemViewP getMRUView() const { return view; }
     const PF_PixelFloat* getMonitorRGBPtr32() const { return monitor_rgb; }
+    // The input layer's pixel format as an image format code: 2 for a deep
+    // (16-bit) layer, 3 for a float world, 0 otherwise.
+    std::int32_t getInputFormat() const { return input_format; }
 
 private:
     void find_view_and_convert_probes();
@@ -85,6 +88,7 @@ private:
     bool input_checked_out = false;
     PF_LayerDef input_layer{};
     PF_LayerDef output_layer{};
+    std::int32_t input_format = 0;
     bool has_profile = false;
     AEGP_ItemViewP view = nullptr;
     const PF_PixelFloat* monitor_rgb = nullptr;

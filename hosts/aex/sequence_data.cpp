@@ -41,14 +41,6 @@ std::uint64_t new_token()
     return token;
 }
 
-void record_host_window()
-{
-    void* expected = nullptr;
-    if (!gHostWindow.load())
-        if (void* window = host_key_window())
-            gHostWindow.compare_exchange_strong(expected, window);
-}
-
 // Copies at most 255 bytes, cut at a character boundary, into the message field.
 void set_message(PF_OutData* out_data, const std::string& text)
 {

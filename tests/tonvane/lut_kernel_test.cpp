@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -38,6 +39,13 @@ const kernel_case kernels[] = {
 void PrintTo(const kernel_case& k, std::ostream* os)
 {
     *os << k.name;
+}
+
+std::vector<argb_float> pad(const std::vector<argb_float>& table)
+{
+    std::vector<argb_float> padded(qv1::lut_padded_entries, argb_float{-9, -9, -9, -9});
+    qv1::pad_lut(table.data(), padded.data());
+    return padded;
 }
 
 std::vector<argb_float> identity_table()
@@ -101,10 +109,11 @@ TEST_P(LutKernel, BitIdenticalToLiteral)
     const std::vector<std::vector<argb_float>> tables = {identity_table(), random_table(1), computed_table(2)};
     const std::vector<argb_float> colors = test_colors(3);
     for (std::size_t t = 0; t < tables.size(); ++t) {
+        const std::vector<argb_float> padded = pad(tables[t]);
         for (const argb_float& c : colors) {
             argb_float expected{}, got{};
             literal::process_pixel(tables[t], c, expected);
-            GetParam().fn(tables[t].data(), c, got);
+            GetParam().fn(padded.data(), c, got);
             ASSERT_EQ(0, std::memcmp(&expected, &got, sizeof got))
                 << "table " << t << " colour " << c.alpha << " " << c.red << " " << c.green << " " << c.blue;
         }
@@ -114,20 +123,21 @@ TEST_P(LutKernel, BitIdenticalToLiteral)
 TEST_P(LutKernel, CornersGridPointsAndAlpha)
 {
     const std::vector<argb_float> table = random_table(4);
+    const std::vector<argb_float> padded = pad(table);
     argb_float out{};
-    GetParam().fn(table.data(), {0.25f, 0, 0, 0}, out);
+    GetParam().fn(padded.data(), {0.25f, 0, 0, 0}, out);
     EXPECT_EQ((argb_float{0.25f, table[0].red, table[0].green, table[0].blue}), out);
-    GetParam().fn(table.data(), {0.5f, 1, 1, 1}, out);
+    GetParam().fn(padded.data(), {0.5f, 1, 1, 1}, out);
     EXPECT_EQ((argb_float{0.5f, table[32767].red, table[32767].green, table[32767].blue}), out);
     // Below 0 behaves as 0, above 1 as 1; NaN as 0.
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    GetParam().fn(table.data(), {1, -3.0f, nan, 7.0f}, out);
+    GetParam().fn(padded.data(), {1, -3.0f, nan, 7.0f}, out);
     const argb_float& e = table[0 * 1024 + 0 * 32 + 31];
     EXPECT_EQ((argb_float{1, e.red, e.green, e.blue}), out);
     for (int i = 0; i < 32; i += 5)
         for (int j = 0; j < 32; j += 3)
             for (int k = 0; k < 32; k += 7) {
-                GetParam().fn(table.data(), {1, i / 31.0f, j / 31.0f, k / 31.0f}, out);
+                GetParam().fn(padded.data(), {1, i / 31.0f, j / 31.0f, k / 31.0f}, out);
                 const argb_float& g = table[i * 1024 + j * 32 + k];
                 ASSERT_EQ((argb_float{1, g.red, g.green, g.blue}), out) << i << " " << j << " " << k;
             }
@@ -135,13 +145,13 @@ TEST_P(LutKernel, CornersGridPointsAndAlpha)
 
 TEST_P(LutKernel, IdentityTableReturnsTheColour)
 {
-    const std::vector<argb_float> table = identity_table();
+    const std::vector<argb_float> padded = pad(identity_table());
     std::mt19937 rng(6);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
     for (int n = 0; n < 5000; ++n) {
         const argb_float c{u(rng), u(rng), u(rng), u(rng)};
         argb_float out{};
-        GetParam().fn(table.data(), c, out);
+        GetParam().fn(padded.data(), c, out);
         EXPECT_EQ(c.alpha, out.alpha);
         EXPECT_NEAR(c.red, out.red, 1e-6f);
         EXPECT_NEAR(c.green, out.green, 1e-6f);
@@ -152,12 +162,32 @@ TEST_P(LutKernel, IdentityTableReturnsTheColour)
 TEST_P(LutKernel, InputAndOutputMayBeTheSameColour)
 {
     const std::vector<argb_float> table = computed_table(7);
+    const std::vector<argb_float> padded = pad(table);
     for (const argb_float& c : test_colors(8)) {
         argb_float expected{}, in_place = c;
         literal::process_pixel(table, c, expected);
-        GetParam().fn(table.data(), in_place, in_place);
+        GetParam().fn(padded.data(), in_place, in_place);
         ASSERT_EQ(0, std::memcmp(&expected, &in_place, sizeof expected));
     }
+}
+
+TEST(PaddedTable, RepeatsTheLastPointOfEveryAxisAndMatchesTheBuild)
+{
+    const std::vector<argb_float> table = random_table(12);
+    const std::vector<argb_float> padded = pad(table);
+    for (int i = 0; i < 33; ++i)
+        for (int j = 0; j < 33; ++j)
+            for (int k = 0; k < 33; ++k) {
+                const argb_float& a = padded[(i * 33 + j) * 33 + k];
+                const argb_float& b = table[std::min(i, 31) * 1024 + std::min(j, 31) * 32 + std::min(k, 31)];
+                ASSERT_EQ(0, std::memcmp(&a, &b, sizeof a)) << i << " " << j << " " << k;
+            }
+    // The table build fills the padded copy as it goes.
+    qv1::histogram_input h = qv1::calculate_histogram_for_input_image(test_frames::natural(200, 120, 3, 3));
+    std::vector<argb_float> built(qv1::lut_entries), built_padded(qv1::lut_padded_entries);
+    qv1::calculate_result_lut(h, {0.02f, 0.03f, 0.5f, 2.0f, 1.4f, 0.8f, 1.3f}, built.data(), built_padded.data());
+    const std::vector<argb_float> expected = pad(built);
+    EXPECT_EQ(0, std::memcmp(expected.data(), built_padded.data(), expected.size() * sizeof(argb_float)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, LutKernel, testing::ValuesIn(kernels),

@@ -6,6 +6,7 @@
 
 #include "platform/dispatch.h"
 #include "tonvane/levels.h"
+#include "tonvane/lut_kernel.h"
 #include "color_table_avx.h"
 #include "hsl_lanes.h"
 
@@ -372,7 +373,7 @@ void calculate_color(const histogram_input& h, const argb_float& in, argb_float&
     hsl_detail::adjust_hsl_lanes<scalar_lane>(r, g, &b, nullptr, 1.0f / gamma, saturation, &out);
 }
 
-void calculate_result_lut(histogram_input& h, const lut_settings& s, argb_float* table)
+void calculate_result_lut(histogram_input& h, const lut_settings& s, argb_float* table, argb_float* padded)
 {
     if (!h.valid)
         return;
@@ -418,7 +419,7 @@ void calculate_result_lut(histogram_input& h, const lut_settings& s, argb_float*
             rank[c][n] = rank_of[level[c][n]];
 
     const float saturation = s.sat;
-    static const bool has_avx = color_table_has_avx();
+    static const bool has_avx = lut_kernel_has_avx();
     const bool use_avx = has_avx && !baseline_only.load(std::memory_order_relaxed);
     dispatch_apply(lut_edge, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), [&](std::size_t i) {
         argb_float* slab = table + i * lut_edge * lut_edge;
@@ -448,6 +449,8 @@ void calculate_result_lut(histogram_input& h, const lut_settings& s, argb_float*
             }
 #endif
         }
+        if (padded)
+            pad_lut_slab(table, i, padded);
     });
 }
 

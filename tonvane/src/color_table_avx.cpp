@@ -1,4 +1,4 @@
-// Built with -mavx; reached only through color_table_has_avx().
+// Built with -mavx; reached only where lut_kernel_has_avx() (baseline code) says so.
 #include "color_table_avx.h"
 
 #include "hsl_lanes.h"
@@ -31,9 +31,11 @@ inline avx_lanes operator==(avx_lanes a, avx_lanes b) { return {_mm256_cmp_ps(a.
 inline avx_lanes max(avx_lanes a, avx_lanes b) { return {_mm256_max_ps(a.v, b.v)}; }
 inline avx_lanes min(avx_lanes a, avx_lanes b) { return {_mm256_min_ps(a.v, b.v)}; }
 
+// Bitwise, not blendv: the compiler rewrites a blendv on a comparison mask as
+// a sign test, which AVX without AVX2 can only do lane by lane.
 inline avx_lanes select(avx_lanes mask, avx_lanes if_true, avx_lanes if_false)
 {
-    return {_mm256_blendv_ps(if_false.v, if_true.v, mask.v)};
+    return {_mm256_or_ps(_mm256_and_ps(mask.v, if_true.v), _mm256_andnot_ps(mask.v, if_false.v))};
 }
 
 inline void store_entries(avx_lanes a, avx_lanes r, avx_lanes g, avx_lanes b, argb_float* out)
@@ -54,11 +56,6 @@ inline void store_entries(avx_lanes a, avx_lanes r, avx_lanes g, avx_lanes b, ar
 
 } // namespace
 
-bool color_table_has_avx()
-{
-    return __builtin_cpu_supports("avx");
-}
-
 void build_table_row_avx(float red, float green, const float* blue, const float* lightness_power, float saturation,
                          argb_float* out)
 {
@@ -67,11 +64,6 @@ void build_table_row_avx(float red, float green, const float* blue, const float*
 }
 
 #else
-
-bool color_table_has_avx()
-{
-    return false;
-}
 
 void build_table_row_avx(float, float, const float*, const float*, float, argb_float*) {}
 

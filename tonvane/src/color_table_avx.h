@@ -1,11 +1,10 @@
 #pragma once
-// Eight grid points per step of the table build; only on CPUs with AVX.
+// Eight grid points per step of the table build; only on CPUs with AVX
+// (lut_kernel_has_avx).
 
 #include "shared/types.h"
 
 namespace qv1 {
-
-bool color_table_has_avx();
 
 // One row of 32 entries: red and green fixed, blue from blue[0..31], with
 // the powers of their lightness from lightness_power[0..31].

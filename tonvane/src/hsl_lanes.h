@@ -12,7 +12,10 @@
 
 #include "shared/types.h"
 
+// Unnamed namespace: each file instantiates its own copy with its own
+// instruction set.
 namespace qv1::hsl_detail {
+namespace {
 
 // Single-precision thirds and sixth of the HSL conversion.
 inline constexpr float one_third = 0.33333334f;
@@ -52,13 +55,15 @@ void adjust_hsl_lanes(float red, float green, const float* blue, const float* li
     const V l = (mx + mn) * half;
     const V grey_in = mx == mn;
     const V d = mx - mn;
-    // Lanes with d = 0 divide by zero here; grey_in replaces their results.
-    V h_r = (g - b) / d;
-    h_r = select(g < b, h_r + V::set(6.0f), h_r);
-    const V h_g = (b - r) / d + two;
-    const V h_b = (r - g) / d + V::set(4.0f);
-    const V hh = select(mx == r, h_r, select(mx == g, h_g, h_b));
-    const V s = select(grey_in, zero, select(l > half, d / ((two - mx) - mn), d / (mx + mn)));
+    // One division for the three hue formulas and one for the two saturation
+    // formulas: numerator and denominator are selected first, which gives the
+    // quotient of the formula that applies. Lanes with d = 0 divide by zero
+    // here; grey_in replaces their results.
+    const V is_r = mx == r, is_g = mx == g;
+    const V hq = select(is_r, g - b, select(is_g, b - r, r - g)) / d;
+    const V hh = select(is_r, select(g < b, hq + V::set(6.0f), hq), hq + select(is_g, two, V::set(4.0f)));
+    const V light = l > half;
+    const V s = select(grey_in, zero, d / select(light, (two - mx) - mn, mx + mn));
     const V hue = select(grey_in, zero, hh / V::set(6.0f) * V::set(360.0f));
     const V s2 = s * V::set(saturation);
 
@@ -84,4 +89,5 @@ void adjust_hsl_lanes(float red, float green, const float* blue, const float* li
     store_entries(V::set(255.0f), rr, gg, bb, out);
 }
 
+} // namespace
 } // namespace qv1::hsl_detail

@@ -1,16 +1,23 @@
 #pragma once
-// Grid position of the colour components, shared by the table kernels. The
-// scalar and the vector form perform the same operations on each component.
+// Grid position of the colour components in the padded table, shared by the
+// table kernels. The scalar and the vector form perform the same operations
+// on each component.
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+// Unnamed namespace: each kernel file compiles its own copy with its own
+// instruction set, so the linker never hands one file's AVX copy to another.
 namespace qv1::lut_detail {
+namespace {
+
+// Entry strides of the padded table.
+inline constexpr int stride_red = 33 * 33;
+inline constexpr int stride_green = 33;
 
 struct axis {
     int lower;
-    int step;  // 1, or 0 at the last grid point
     float f;
 };
 
@@ -20,23 +27,20 @@ inline axis locate(float c)
     t = t > 0.0f ? t : 0.0f;  // NaN too
     t = t < 31.0f ? t : 31.0f;
     const int lower = static_cast<int>(t);
-    return {lower, lower < 31 ? 1 : 0, t - static_cast<float>(lower)};
+    return {lower, t - static_cast<float>(lower)};
 }
 
 #if defined(__SSE2__)
 
-// All three components at once, lanes alpha, red, green, blue. Offsets are in
-// floats from the table's start (4 floats per entry).
+// All three components at once, lanes alpha, red, green, blue.
 struct position {
-    int base;              // entry (red lower, green lower, blue lower)
-    int dr, dg, db;        // to the upper neighbour along each axis, 0 at the last grid point
-    __m128 fr, fg, fb;     // fractions, broadcast
+    int base;           // byte offset of entry (red lower, green lower, blue lower)
+    __m128 fr, fg, fb;  // fractions, broadcast
 };
 
-// Constants read from memory: one operand each instead of being rebuilt per call.
 alignas(16) inline constexpr float grid_max[4] = {31.0f, 31.0f, 31.0f, 31.0f};
-alignas(16) inline constexpr int last_lower[4] = {31, 31, 31, 31};
-alignas(16) inline constexpr int entry_stride[4] = {0, 1024, 32, 1};  // alpha, red, green, blue
+// Byte strides per lane (alpha, red, green, blue); each fits 16 bits.
+alignas(16) inline constexpr int byte_stride[4] = {0, stride_red * 16, stride_green * 16, 16};
 
 inline position locate4(__m128 argb)
 {
@@ -46,18 +50,11 @@ inline position locate4(__m128 argb)
     t = _mm_min_ps(t, limit);
     const __m128i lower = _mm_cvttps_epi32(t);
     const __m128 f = _mm_sub_ps(t, _mm_cvtepi32_ps(lower));
-    // Products of at most 31 × 1024 fit 16 bits.
-    const __m128i stride = _mm_load_si128(reinterpret_cast<const __m128i*>(entry_stride));
-    const __m128i offset = _mm_slli_epi32(_mm_mullo_epi16(lower, stride), 2);  // in floats
+    const __m128i offset = _mm_madd_epi16(lower, _mm_load_si128(reinterpret_cast<const __m128i*>(byte_stride)));
     __m128i sum = _mm_add_epi32(offset, _mm_shuffle_epi32(offset, _MM_SHUFFLE(1, 0, 3, 2)));
     sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
-    const __m128i not_last = _mm_cmplt_epi32(lower, _mm_load_si128(reinterpret_cast<const __m128i*>(last_lower)));
-    const __m128i step = _mm_slli_epi32(_mm_and_si128(not_last, stride), 2);
     position p;
     p.base = _mm_cvtsi128_si32(sum);
-    p.dr = _mm_cvtsi128_si32(_mm_shuffle_epi32(step, _MM_SHUFFLE(1, 1, 1, 1)));
-    p.dg = _mm_cvtsi128_si32(_mm_shuffle_epi32(step, _MM_SHUFFLE(2, 2, 2, 2)));
-    p.db = _mm_cvtsi128_si32(_mm_shuffle_epi32(step, _MM_SHUFFLE(3, 3, 3, 3)));
     p.fr = _mm_shuffle_ps(f, f, _MM_SHUFFLE(1, 1, 1, 1));
     p.fg = _mm_shuffle_ps(f, f, _MM_SHUFFLE(2, 2, 2, 2));
     p.fb = _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 3, 3, 3));
@@ -66,4 +63,5 @@ inline position locate4(__m128 argb)
 
 #endif
 
+} // namespace
 } // namespace qv1::lut_detail

@@ -34,9 +34,18 @@ tonvane_editor_factory get_tonvane_editor_factory()
 }
 
 tonvane::tonvane()
-    : result_lut(lut_entries), input_histogram(make_initial_histogram_input()), kernel(select_lut_kernel())
+    : result_lut(lut_entries),
+      padded_lut(lut_padded_entries),
+      input_histogram(make_initial_histogram_input()),
+      kernel(select_lut_kernel())
+{
+    fill_identity();
+}
+
+void tonvane::fill_identity()
 {
     fill_identity_lut(result_lut.data());
+    pad_lut(result_lut.data(), padded_lut.data());
 }
 
 tonvane::~tonvane() = default;
@@ -139,7 +148,7 @@ void tonvane::notify(event e)
 {
     switch (e.type) {
     case event_initialize:
-        fill_identity_lut(result_lut.data());
+        fill_identity();
         break;
     case event_render_setup:
         render_setup(e);
@@ -182,7 +191,7 @@ void tonvane::render_setup(const event& e)
         }
     }
     if (bypass || !build)
-        fill_identity_lut(result_lut.data());
+        fill_identity();
     else
         calculateResultLut();
 }
@@ -201,7 +210,7 @@ void tonvane::render(const event& e)
 
 void tonvane::process_pixel(int, int, const argb_float& in, argb_float& out)
 {
-    kernel(result_lut.data(), in, out);
+    kernel(padded_lut.data(), in, out);
 }
 
 bool tonvane::get_lut(lut_argb_variable* lut)
@@ -261,7 +270,7 @@ void tonvane::calculateResultLut()
 {
     if (!input_histogram.valid)
         return;
-    calculate_result_lut(input_histogram, current_settings(), result_lut.data());
+    calculate_result_lut(input_histogram, current_settings(), result_lut.data(), padded_lut.data());
 }
 
 void tonvane::calculateLowAndHighColors(histogram_input& h, float lo, float hi)

@@ -43,7 +43,9 @@ void calculate_color(const histogram_input& h, const argb_float& in, argb_float&
 void set_table_build_baseline_only(bool baseline_only);
 
 // Rebuilds the whole table (lut_entries entries) from `h`, writing the derived
-// fields into `h`. Does nothing when `h` is not valid.
-void calculate_result_lut(histogram_input& h, const lut_settings& s, argb_float* table);
+// fields into `h`, and its padded copy for the look-up kernels when `padded`
+// is given (lut_padded_entries, lut_kernel.h). Does nothing when `h` is not
+// valid.
+void calculate_result_lut(histogram_input& h, const lut_settings& s, argb_float* table, argb_float* padded = nullptr);
 
 } // namespace qv1

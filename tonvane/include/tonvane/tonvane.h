@@ -97,6 +97,7 @@ private:
     // The view if it is open and is the effect's editor; empty otherwise.
     editor_ref open_editor();
     lut_settings current_settings();
+    void fill_identity();
 
     std::shared_ptr<cparameter_continuous_v1> hi_color;
     std::shared_ptr<cparameter_continuous_v1> lo_color;
@@ -110,6 +111,8 @@ private:
 
     // lut_entries entries, allocated once; rewritten in place on events 0 and 5.
     std::vector<argb_float> result_lut;
+    // The same table as the look-up kernels read it (lut_kernel.h), kept in step.
+    std::vector<argb_float> padded_lut;
     histogram_input input_histogram;
     lut_kernel_fn kernel;
 };

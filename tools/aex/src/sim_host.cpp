@@ -606,6 +606,13 @@ void sim_host::handle_dispose(PF_Handle handle)
     drop_record(handles_, handle);
 }
 
+int sim_host::handle_locks(PF_Handle handle) const
+{
+    std::lock_guard lock(mutex_);
+    auto* h = reinterpret_cast<handle_rec*>(handle);
+    return handles_.count(h) ? h->locks : -1;
+}
+
 A_u_longlong sim_host::handle_size(PF_Handle handle)
 {
     std::lock_guard lock(mutex_);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <cairo.h>
@@ -490,6 +491,22 @@ TEST_F(editor_window, AnalyzeRestartsTheAnalysisAndTheCheckMarkFades)
     // One undo returns to the analysis in use before the click.
     effect->undo();
     EXPECT_TRUE(flag("Histogram Ready"));
+}
+
+// The OpenFX preview worker sends event 5 from its own thread: the analysis
+// and the request happen there, the mark on the editor's next idle.
+TEST_F(editor_window, AnAnalysisOnAWorkerThreadShowsTheMarkAtTheNextIdle)
+{
+    open();
+    auto picture = scene();
+    std::thread worker([&] { effect->notify(qv1::event(qv1::event_render_setup, qv1::invalid_id, picture)); });
+    worker.join();
+    EXPECT_TRUE(flag("Histogram Ready"));
+    EXPECT_TRUE(ui->isCheckRequested());
+    EXPECT_EQ(ui->getAnalyzeButton()->getRightIcon(), nullptr);
+    ui->idle();
+    EXPECT_NE(ui->getAnalyzeButton()->getRightIcon(), nullptr);
+    EXPECT_FALSE(ui->isCheckRequested());
 }
 
 TEST_F(editor_window, ASecondRequestRestartsTheFade)

@@ -177,6 +177,8 @@ public:
     A_u_long effect_version() const { return version_; }
     A_long declared_param_count() const { return declared_params_; }
     std::vector<std::uint8_t> handle_bytes(PF_Handle h) const;
+    // How often the handle is locked now; -1 for a handle the host does not know.
+    int handle_locks(PF_Handle h) const;
     PF_Handle new_handle_with(const std::vector<std::uint8_t>& bytes);
     std::size_t live_handles() const;
     std::size_t live_worlds() const;
