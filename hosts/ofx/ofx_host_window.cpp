@@ -20,7 +20,8 @@ void* host_main_window()
     Window focus = None;
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
-    if (focus == None || focus == PointerRoot)
+    // Focus on the root window is no host's window either.
+    if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(display))
         return nullptr;
     // Climb to the child of the root: the host's frame, not one of its widgets.
     Window window = focus;

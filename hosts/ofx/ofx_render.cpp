@@ -293,15 +293,8 @@ void EditorRequest(OfxImageEffectHandle instance, const std::shared_ptr<qv1::ico
         } else {
             // On the main thread, or in a host without a main loop of ours, the
             // platform runs the block inline instead of waiting for itself.
-            dispatch_sync(dispatch_get_main_queue(), [&] {
-                try {
-                    RunGUILoop(component, host, frame);
-                } catch (const std::exception& e) {
-                    log_format("Exception in RunGUILoop: {0}", e.what());
-                } catch (...) {
-                    log_line("Exception in RunGUILoop");
-                }
-            });
+            // RunGUILoop lets nothing out, so nothing crosses dispatch_sync.
+            dispatch_sync(dispatch_get_main_queue(), [&] { RunGUILoop(component, host, frame); });
         }
     }
     SetDirtyParamsToHost(instance, component, time);

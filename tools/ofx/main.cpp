@@ -16,7 +16,10 @@ namespace {
 const char* usage =
     "usage: tonvane-ofx-host --plugin PATH.ofx.bundle --in IN.png --out OUT.(png|pfm)\n"
     "                        [--param NAME=VALUE]... [--state FILE] [--depth float|byte|short]\n"
-    "                        [--threads N] [--verbose]\n";
+    "                        [--threads N] [--editor] [--state-out FILE] [--verbose]\n"
+    "  --editor       press \"Open GUI\" first: the plug-in's editor opens over a host\n"
+    "                 window and the frame renders once it is closed\n"
+    "  --state-out    write \"binaryStateParam\" as the plug-in left it (Base64)\n";
 
 bool ends_with(const std::string& s, const char* suffix)
 {
@@ -35,7 +38,7 @@ int fail(const std::string& message, int code = 1)
 int main(int argc, char** argv)
 {
     ofxhost::render_request request;
-    std::string in_path, out_path, state_path;
+    std::string in_path, out_path, state_path, state_out_path;
     std::string depth = "float";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -62,6 +65,9 @@ int main(int argc, char** argv)
             if (*stop != '\0' || n < 1 || n > 256)
                 return fail("--threads needs a number from 1 to 256", 2);
             request.threads = static_cast<int>(n);
+        } else if (arg == "--state-out" && next(state_out_path)) {
+        } else if (arg == "--editor") {
+            request.open_editor = true;
         } else if (arg == "--verbose") {
             ofxhost::set_log_echo(true);
         } else if (arg == "--help" || arg == "-h") {
@@ -103,9 +109,17 @@ int main(int argc, char** argv)
     if (!ofxhost::read_image(in_path, request.input, error))
         return fail(error);
 
+    std::string state_out;
+    if (!state_out_path.empty())
+        request.state_out = &state_out;
     ofxhost::rgba_image output;
     if (!ofxhost::render_through_plugin(request, output, error))
         return fail(error);
+    if (!state_out_path.empty()) {
+        std::ofstream out(state_out_path, std::ios::binary);
+        if (!(out << state_out << '\n'))
+            return fail("cannot write state file " + state_out_path);
+    }
 
     const bool ok = ends_with(out_path, ".pfm")
                         ? ofxhost::write_pfm(out_path, output, error)

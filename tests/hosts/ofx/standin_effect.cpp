@@ -84,7 +84,7 @@ std::shared_ptr<qv1::icomponent_v1> make_effect_component() { return std::make_s
 // The editor as far as the adapter sees it: it gets the frame and changes
 // parameters inside the plug-in ("Gain" 2.5, "Steps" 8) before it closes.
 void tonvane_ofx::RunGUILoop(const std::shared_ptr<qv1::icomponent_v1>& component,
-                             const std::shared_ptr<qv1::ihost_v1>&, const editor_frame& frame)
+                             const std::shared_ptr<qv1::ihost_v1>&, const editor_frame& frame) noexcept
 {
     log_format("Editor frame {0} {1} {2} {3} {4} {5}", frame.format, frame.bounds.x1, frame.bounds.y1,
                frame.bounds.x2, frame.bounds.y2, frame.row_bytes);

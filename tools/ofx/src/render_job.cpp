@@ -1,4 +1,5 @@
 #include "ofxhost/host.h"
+#include "ofxhost/host_window.h"
 
 #include <thread>
 
@@ -65,10 +66,21 @@ bool render_through_plugin(const render_request& request, rgba_image& output, st
         }
     }
 
+    // The editor's parent: the window with the focus when the render opens it.
+    std::unique_ptr<host_window> window;
+    if (request.open_editor) {
+        window = std::make_unique<host_window>("tonvane-ofx-host");
+        if (window->handle() == 0) {
+            error = "--editor needs a display";
+            return false;
+        }
+    }
+
     host_image source = host_image::from_rgba(request.input, request.layout);
     host_image target(source.bounds(), request.layout);
     const int height = source.height();
-    const int bands = std::max(1, std::min(request.threads, std::max(1, height)));
+    // One editor at a time: with it, the frame is one band.
+    const int bands = request.open_editor ? 1 : std::max(1, std::min(request.threads, std::max(1, height)));
 
     std::vector<OfxStatus> statuses(bands, kOfxStatOK);
     std::vector<std::string> stages(bands);
@@ -88,13 +100,20 @@ bool render_through_plugin(const render_request& request, rgba_image& output, st
             stages[band] = "OfxActionCreateInstance";
             return;
         }
+        if (request.open_editor && (s = h.instance_changed(*inst, "Open GUI")) != kOfxStatOK) {
+            statuses[band] = s;
+            stages[band] = "OfxActionInstanceChanged";
+        }
         const int y1 = height * band / bands;
         const int y2 = height * (band + 1) / bands;
         s = h.render(*inst, request.time, {0, y1, source.width(), y2});
-        if (s != kOfxStatOK) {
+        if (s != kOfxStatOK && statuses[band] == kOfxStatOK) {
             statuses[band] = s;
             stages[band] = "OfxImageEffectActionRender";
         }
+        if (request.state_out && band == bands - 1)
+            if (const param* state = inst->find_param("binaryStateParam"))
+                *request.state_out = state->text;
         s = h.destroy_instance(*inst);
         if (s != kOfxStatOK && statuses[band] == kOfxStatOK) {
             statuses[band] = s;

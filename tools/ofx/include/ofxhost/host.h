@@ -164,6 +164,11 @@ struct render_request {
     bool has_state = false;
     int threads = 1;        // bands rendered at once, one instance each
     double time = 0;
+    // Press "Open GUI" before the render, over a host window of ours: the
+    // plug-in's editor opens and the render waits until it is closed.
+    bool open_editor = false;
+    // Receives "binaryStateParam" as the instance left it (the last band's).
+    std::string* state_out = nullptr;
 };
 
 bool render_through_plugin(const render_request& request, rgba_image& output, std::string& error,

@@ -1,0 +1,246 @@
+// The plug-in with its real editor, loaded by the test host on a private X
+// server: "Open GUI", then a render opens the editor over the host's window;
+// closing it with the window manager's close button ends the session, and the
+// analysis made on the preview goes back to the host with the state.
+
+#include "plugin_session.h"
+#include "sample_state.h"
+
+#include "ofxhost/host_window.h"
+#include "ofxhost/image_io.h"
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <set>
+#include <chrono>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace ofxtest;
+
+const std::string tonvane_bundle = TONVANE_BUNDLE;
+
+// The editor makes its preset folder below the user's home: a home of this
+// process's own, removed at exit, also for the host programs it starts.
+struct private_home {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("ofxeditor-home-" + std::to_string(::getpid()));
+    private_home()
+    {
+        std::filesystem::create_directories(dir);
+        ::setenv("HOME", dir.c_str(), 1);
+    }
+    ~private_home()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+const private_home home;
+
+// The editor's right-hand column (toolbar and panel); the preview fills the rest.
+constexpr int editor_column_width = 494;
+
+// Colours in the editor's preview area: its black background alone, or a picture.
+std::size_t preview_colours(unsigned long editor)
+{
+    int width = 0, height = 0;
+    const std::vector<unsigned> shot = ofxhost::capture(editor, width, height);
+    std::set<unsigned> colours;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width - editor_column_width; ++x)
+            colours.insert(shot[static_cast<std::size_t>(y) * width + x]);
+    return colours.size();
+}
+
+// What the user sees and does while the render waits for the editor: waits
+// for its window over the host's, for `previews` delivered previews and for
+// the picture in its preview area, then closes it. Gives up after a minute so
+// a broken session cannot hang.
+struct user {
+    std::vector<unsigned long> editors;
+    std::string title;
+    std::size_t colours = 0;
+    std::thread thread;
+
+    user(ofxhost::host_window& host, std::size_t previews)
+    {
+        thread = std::thread([this, &host, previews] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (std::chrono::steady_clock::now() < until) {
+                editors = host.children();
+                if (!editors.empty() && log_count("even render.") >= previews &&
+                    (colours = preview_colours(editors[0])) >= 64)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (editors.empty())
+                return;
+            title = ofxhost::window_title(editors[0]);
+            ofxhost::request_close(editors[0]);
+        });
+    }
+    ~user() { join(); }
+    void join()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+// True when no display can be reached.
+bool windows_titled_probe()
+{
+    ofxhost::host_window probe("probe", 1, 1);
+    return probe.handle() == 0;
+}
+
+std::map<std::string, param_write> writes_by_name(const effect& inst)
+{
+    std::map<std::string, param_write> written;
+    for (const param_write& w : inst.writes())
+        written[w.name] = w;
+    return written;
+}
+
+// A frame attached to an instance whose "Open GUI" has just been pressed.
+struct gui_request {
+    host_image src;
+    host_image dst;
+    gui_request(session& s, effect& inst, const rgba_image& frame)
+        : src(host_image::from_rgba(frame, {})), dst(src.bounds(), {})
+    {
+        attach(inst, src, dst);
+        EXPECT_EQ(s.h.instance_changed(inst, "Open GUI"), kOfxStatOK);
+        inst.clear_writes();
+        clear_log();
+    }
+};
+
+TEST(OfxEditor, OpenGuiShowsTheEditorOverTheHostWindowAndWritesTheAnalysisBack)
+{
+    ofxhost::host_window host("Host");
+    if (host.handle() == 0)
+        GTEST_SKIP() << "no display";
+    session s(tonvane_bundle);
+    auto inst = s.create();
+    const rgba_image frame = ofxsample::sample_frame(320, 180);
+    gui_request request(s, *inst, frame);
+    host_image& src = request.src;
+    host_image& dst = request.dst;
+    // The analysis pass, then the pass its "Histogram Ready" calls for.
+    user u(host, 2);
+    ASSERT_EQ(s.h.render(*inst, 0.0, src.bounds()), kOfxStatOK);
+    u.join();
+
+    ASSERT_EQ(u.editors.size(), 1u) << "no editor window over the host's";
+    EXPECT_EQ(u.title, "Quorvel - Tonvane");
+    EXPECT_TRUE(host.children().empty());
+    EXPECT_EQ(log_count("GUI window: begin modal."), 1u);
+    EXPECT_GE(log_count("even render."), 2u);
+    EXPECT_GE(u.colours, 64u) << "the preview never showed the frame";
+
+    // The analysis reached the host: "Histogram Ready" and the state.
+    auto written = writes_by_name(*inst);
+    ASSERT_EQ(written.count("Histogram Ready"), 1u);
+    EXPECT_EQ(written["Histogram Ready"].values, std::vector<double>{1});
+    ASSERT_EQ(written.count("binaryStateParam"), 1u);
+    const std::string state = written["binaryStateParam"].text;
+    ASSERT_FALSE(state.empty());
+
+    // The frame was corrected with it, as an instance restored from the state renders it.
+    const rgba_image shown = dst.to_rgba();
+    EXPECT_NE(shown.pixels, frame.pixels);
+    auto restored = s.create({{"Histogram Ready", {1}}}, &state);
+    host_image again(src.bounds(), {});
+    attach(*restored, src, again);
+    ASSERT_EQ(s.h.render(*restored, 0.0, src.bounds()), kOfxStatOK);
+    EXPECT_EQ(again.to_rgba().pixels, shown.pixels);
+    EXPECT_EQ(s.h.destroy_instance(*restored), kOfxStatOK);
+    EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
+}
+
+TEST(OfxEditor, WithoutAHostWindowTheRenderStillRendersAndWritesTheState)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        GTEST_SKIP() << "no display";
+    // No application window has the focus.
+    XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+    session s(tonvane_bundle);
+    const rgba_image frame = ofxsample::sample_frame(64, 36);
+    const std::string stored = ofxsample::base64(ofxsample::analysed_state(frame));
+    auto inst = s.create({}, &stored);
+    gui_request request(s, *inst, frame);
+    EXPECT_EQ(s.h.render(*inst, 0.0, request.src.bounds()), kOfxStatOK);
+    EXPECT_EQ(log_count("No parent window handle."), 1u);
+    EXPECT_EQ(log_count("GUI window: before open."), 0u);
+    EXPECT_NE(request.dst.to_rgba().pixels, frame.pixels);  // the stored analysis corrects it
+    EXPECT_EQ(writes_by_name(*inst).count("binaryStateParam"), 1u);
+    EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
+    XCloseDisplay(d);
+}
+
+// The command-line host's editor: the user closes the editor it opened, and
+// the state it writes renders the frame as the editor left it.
+TEST(OfxEditor, CommandLineHostOpensTheEditorAndKeepsItsState)
+{
+    namespace fs = std::filesystem;
+    if (windows_titled_probe())
+        GTEST_SKIP() << "no display";
+    const fs::path dir = fs::temp_directory_path() / ("ofxeditor-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string in = (dir / "in.png").string(), out = (dir / "out.png").string(),
+                      again = (dir / "again.png").string(), state = (dir / "state.txt").string();
+    std::string error;
+    ASSERT_TRUE(write_png(in, ofxsample::sample_frame(160, 90), 16, error)) << error;
+
+    const std::string program = HOST_PROGRAM;
+    const auto run = [&](const std::string& args) {
+        const int status = std::system(("'" + program + "' --plugin '" + tonvane_bundle + "' --in '" + in + "' " + args).c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    auto editing = std::async(std::launch::async, [&] {
+        return run("--editor --out '" + out + "' --state-out '" + state + "'");
+    });
+    // The user waits for the picture in the editor's preview, then closes it.
+    std::size_t colours = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::vector<unsigned long> editors;
+    while (std::chrono::steady_clock::now() < until &&
+           editing.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        editors = ofxhost::windows_titled("Quorvel - Tonvane");
+        if (!editors.empty() && (colours = preview_colours(editors[0])) >= 64)
+            break;
+    }
+    ASSERT_EQ(editors.size(), 1u);
+    EXPECT_GE(colours, 64u);
+    ofxhost::request_close(editors[0]);
+    ASSERT_EQ(editing.get(), 0);
+
+    std::ifstream text(state);
+    std::string written;
+    std::getline(text, written);
+    EXPECT_GT(written.size(), 1000u);  // the state with its analysis
+    // The host keeps the "Histogram Ready" the editor wrote back with its project.
+    ASSERT_EQ(run("--state '" + state + "' --param 'Histogram Ready=1' --out '" + again + "'"), 0);
+    rgba_image edited, restored, frame;
+    ASSERT_TRUE(read_image(out, edited, error)) << error;
+    ASSERT_TRUE(read_image(again, restored, error)) << error;
+    ASSERT_TRUE(read_image(in, frame, error)) << error;
+    EXPECT_EQ(edited.pixels, restored.pixels);
+    EXPECT_NE(edited.pixels, frame.pixels);
+    fs::remove_all(dir);
+}
+
+} // namespace

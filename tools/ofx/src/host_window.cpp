@@ -1,0 +1,174 @@
+#include "ofxhost/host_window.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <functional>
+
+namespace ofxhost {
+
+namespace {
+
+Display* as_display(void* d) { return static_cast<Display*>(d); }
+
+// Errors about windows that vanished meanwhile are expected here.
+int ignore_errors(Display*, XErrorEvent*) { return 0; }
+
+} // namespace
+
+host_window::host_window(const std::string& title, int width, int height)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return;
+    display_ = d;
+    const Window root = DefaultRootWindow(d);
+    window_ = XCreateSimpleWindow(d, root, 40, 40, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                  BlackPixel(d, DefaultScreen(d)), WhitePixel(d, DefaultScreen(d)));
+    XStoreName(d, window_, title.c_str());
+    XSelectInput(d, window_, StructureNotifyMask);
+    XMapWindow(d, window_);
+    // Focus can only go to a viewable window.
+    for (XEvent e;;) {
+        XWindowEvent(d, window_, StructureNotifyMask, &e);
+        if (e.type == MapNotify)
+            break;
+    }
+    focus();
+}
+
+host_window::~host_window()
+{
+    if (!display_)
+        return;
+    XDestroyWindow(as_display(display_), window_);
+    XCloseDisplay(as_display(display_));
+}
+
+void host_window::focus()
+{
+    if (!display_)
+        return;
+    XSetInputFocus(as_display(display_), window_, RevertToParent, CurrentTime);
+    XSync(as_display(display_), False);
+}
+
+namespace {
+
+// The mapped top-level windows that pass the test.
+std::vector<unsigned long> top_level_windows(Display* d, const std::function<bool(Window)>& wanted)
+{
+    std::vector<unsigned long> found;
+    auto* previous = XSetErrorHandler(ignore_errors);
+    XSync(d, False);
+    Window root = None, parent = None;
+    Window* list = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &list, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(d, list[i], &attributes) && attributes.map_state == IsViewable &&
+                wanted(list[i]))
+                found.push_back(list[i]);
+        }
+        if (list)
+            XFree(list);
+    }
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return found;
+}
+
+} // namespace
+
+std::vector<unsigned long> host_window::children() const
+{
+    if (!display_)
+        return {};
+    Display* d = as_display(display_);
+    return top_level_windows(d, [&](Window w) {
+        Window owner = None;
+        return XGetTransientForHint(d, w, &owner) && owner == window_;
+    });
+}
+
+std::vector<unsigned long> windows_titled(const std::string& title)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return {};
+    auto found = top_level_windows(d, [&](Window w) {
+        char* name = nullptr;
+        const bool match = XFetchName(d, w, &name) && name && title == name;
+        if (name)
+            XFree(name);
+        return match;
+    });
+    XCloseDisplay(d);
+    return found;
+}
+
+bool request_close(unsigned long window)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(d, window, False, NoEventMask, &e) != 0;
+    XSync(d, False);
+    XCloseDisplay(d);
+    return sent;
+}
+
+std::string window_title(unsigned long window)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return {};
+    auto* previous = XSetErrorHandler(ignore_errors);
+    std::string title;
+    char* name = nullptr;
+    if (XFetchName(d, window, &name) && name) {
+        title = name;
+        XFree(name);
+    }
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(d);
+    return title;
+}
+
+std::vector<unsigned> capture(unsigned long window, int& width, int& height)
+{
+    width = height = 0;
+    std::vector<unsigned> pixels;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return pixels;
+    auto* previous = XSetErrorHandler(ignore_errors);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(d, window, &attributes) && attributes.map_state == IsViewable) {
+        if (XImage* image = XGetImage(d, window, 0, 0, static_cast<unsigned>(attributes.width),
+                                      static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap)) {
+            width = attributes.width;
+            height = attributes.height;
+            pixels.reserve(static_cast<std::size_t>(width) * height);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    pixels.push_back(static_cast<unsigned>(XGetPixel(image, x, y) & 0xffffff));
+            XDestroyImage(image);
+        }
+    }
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(d);
+    return pixels;
+}
+
+} // namespace ofxhost
