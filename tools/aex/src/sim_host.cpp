@@ -889,21 +889,31 @@ PF_Err sim_host::iterate_rows(PF_EffectWorld* src, const PF_Rect* area, void* re
             std::lock_guard lock(ids_mutex);
             ids.insert(std::this_thread::get_id());
         }
-        int y0 = r.top + rows * t / n, y1 = r.top + rows * (t + 1) / n;
-        Pixel zero{};
-        for (int y = y0; y < y1 && !errors[t]; ++y) {
-            auto* out_row = reinterpret_cast<Pixel*>(reinterpret_cast<std::uint8_t*>(dst->data) + std::size_t(y) * dst->rowbytes);
+        // Everything the pixel loop reads is copied here: the shared values
+        // sit beside the first band's stack, which every pixel call writes.
+        const PF_Rect area_rect = r;
+        const int y0 = area_rect.top + rows * t / n, y1 = area_rect.top + rows * (t + 1) / n;
+        const Fn pixel = fn;
+        void* const data = refcon;
+        const PF_EffectWorld out_world = *dst;
+        const bool has_src = src && src->data;
+        const PF_EffectWorld in_world = has_src ? *src : PF_EffectWorld{};
+        const Pixel zero{};
+        PF_Err failed = PF_Err_NONE;
+        for (int y = y0; y < y1 && !failed; ++y) {
+            auto* out_row = reinterpret_cast<Pixel*>(reinterpret_cast<std::uint8_t*>(out_world.data) + std::size_t(y) * out_world.rowbytes);
             Pixel* in_row = nullptr;
-            if (src && src->data && y < src->height)
-                in_row = reinterpret_cast<Pixel*>(reinterpret_cast<std::uint8_t*>(src->data) + std::size_t(y) * src->rowbytes);
-            for (int x = r.left; x < r.right; ++x) {
-                Pixel in = in_row && x < src->width ? in_row[x] : zero;
-                if (PF_Err err = fn(refcon, x, y, &in, &out_row[x])) {
-                    errors[t] = err;
+            if (has_src && y < in_world.height)
+                in_row = reinterpret_cast<Pixel*>(reinterpret_cast<std::uint8_t*>(in_world.data) + std::size_t(y) * in_world.rowbytes);
+            for (int x = area_rect.left; x < area_rect.right; ++x) {
+                Pixel in = in_row && x < in_world.width ? in_row[x] : zero;
+                if (PF_Err err = pixel(data, x, y, &in, &out_row[x])) {
+                    failed = err;
                     break;
                 }
             }
         }
+        errors[t] = failed;
     };
     std::vector<std::thread> threads;
     for (int t = 1; t < n; ++t)
