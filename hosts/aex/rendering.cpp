@@ -7,7 +7,12 @@
 #include "aex_host_interface.h"
 #include "aex_sequence_data.h"
 
+#include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>  // part of every x86-64 CPU: no flags needed
+#endif
 
 namespace qv1 {
 
@@ -48,13 +53,58 @@ void send_frame_event(ihost_v1& host, event_type type)
 
 namespace {
 
-// Host pixel to float ARGB, through the component, and back. The host's
-// iteration is no place for an exception: it becomes an error.
+#if defined(__SSE2__)
+// Host channels (alpha, red, green, blue: the transform's order) as four ints.
+inline __m128i channels(const PF_Pixel* p)
+{
+    std::int32_t packed;
+    std::memcpy(&packed, p, sizeof packed);
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(packed), zero), zero);
+}
+
+inline __m128i channels(const PF_Pixel16* p)
+{
+    return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+
+// The low bits of each int: out-of-range lanes come as 0x80000000 from the
+// truncating conversion, whose low bits are 0, as truncate_low_bits answers.
+inline void store_channels(__m128i v, PF_Pixel* p)
+{
+    const __m128i bytes = _mm_and_si128(v, _mm_set1_epi32(0xff));
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bytes, bytes), _mm_setzero_si128());
+    const std::int32_t out = _mm_cvtsi128_si32(packed);
+    std::memcpy(p, &out, sizeof out);
+}
+
+inline void store_channels(__m128i v, PF_Pixel16* p)
+{
+    // Sign-extended low halves pack without saturating.
+    const __m128i halves = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(halves, halves));
+}
+#endif
+
+// Host pixel to float ARGB, through the component, and back. The colour is
+// written in one 16-byte store: the transform reads it with one 16-byte load,
+// which four separate float stores would stall. The host's iteration is no
+// place for an exception: it becomes an error.
 template <class Pixel, class Channel>
 PF_Err process_host_pixel(void* refcon, A_long x, A_long y, const Pixel* in, Pixel* out, float scale_in,
                           float scale_out) noexcept
 {
     try {
+#if defined(__SSE2__)
+        const __m128 colour = _mm_mul_ps(_mm_cvtepi32_ps(channels(in)), _mm_set1_ps(scale_in));
+        argb_float source;
+        argb_float result;
+        _mm_storeu_ps(&source.alpha, colour);
+        _mm_storeu_ps(&result.alpha, colour);
+        static_cast<icomponent_v1*>(refcon)->process_pixel(x, y, source, result);
+        const __m128 scaled = _mm_mul_ps(_mm_loadu_ps(&result.alpha), _mm_set1_ps(scale_out));
+        store_channels(_mm_cvttps_epi32(scaled), out);
+#else
         argb_float source{in->alpha * scale_in, in->red * scale_in, in->green * scale_in, in->blue * scale_in};
         argb_float result = source;
         static_cast<icomponent_v1*>(refcon)->process_pixel(x, y, source, result);
@@ -62,6 +112,7 @@ PF_Err process_host_pixel(void* refcon, A_long x, A_long y, const Pixel* in, Pix
         out->red = static_cast<Channel>(truncate_low_bits(result.red * scale_out));
         out->green = static_cast<Channel>(truncate_low_bits(result.green * scale_out));
         out->blue = static_cast<Channel>(truncate_low_bits(result.blue * scale_out));
+#endif
         return PF_Err_NONE;
     } catch (const std::bad_alloc&) {
         return PF_Err_OUT_OF_MEMORY;

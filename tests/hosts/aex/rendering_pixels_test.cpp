@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 
@@ -79,4 +81,70 @@ TEST(PixelFunctions, AnExceptionBecomesAnErrorOfTheIteration)
     EXPECT_EQ(qv1::ProcessPixel8(&p, 0, 0, &in, &out), PF_Err_INTERNAL_STRUCT_DAMAGED);
     PF_Pixel16 in16{}, out16{};
     EXPECT_EQ(qv1::ProcessPixel16(&p, 0, 0, &in16, &out16), PF_Err_INTERNAL_STRUCT_DAMAGED);
+}
+
+namespace {
+
+// The host's integer conversion: truncation toward zero, low bits kept, and 0
+// for what no int32 holds.
+template <class Channel>
+Channel host_integer(float v)
+{
+    if (!(v > -2147483648.0f && v < 2147483648.0f))
+        return 0;
+    return static_cast<Channel>(static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
+}
+
+} // namespace
+
+TEST(PixelFunctions, EveryChannelValueAndAnswerConvertsAsTheHostDoes)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float answers[] = {0.0f, -0.0f, 1.0f, 0.5f, 0.99999994f, 1.00000012f, -0.5f, -1.0f, 1.5f, 7.25f,
+                             -300.75f, 1e6f, -1e6f, 8421504.5f, 2147483520.0f / 255.0f, 2147483520.0f / 32767.0f,
+                             -2147483648.0f / 255.0f, 1e10f, -1e10f, nan, -nan, inf, -inf,
+                             std::numeric_limits<float>::denorm_min(), 0.1f, 0.3333333f};
+    probe p;
+    const std::size_t n = std::size(answers);
+    for (std::size_t i = 0; i < n; ++i) {
+        p.answer = {answers[i % n], answers[(i + 1) % n], answers[(i + 2) % n], answers[(i + 3) % n]};
+        SCOPED_TRACE(i);
+        PF_Pixel in{}, out{};
+        ASSERT_EQ(qv1::ProcessPixel8(&p, 0, 0, &in, &out), PF_Err_NONE);
+        EXPECT_EQ(out.alpha, host_integer<A_u_char>(p.answer.alpha * 255.0f));
+        EXPECT_EQ(out.red, host_integer<A_u_char>(p.answer.red * 255.0f));
+        EXPECT_EQ(out.green, host_integer<A_u_char>(p.answer.green * 255.0f));
+        EXPECT_EQ(out.blue, host_integer<A_u_char>(p.answer.blue * 255.0f));
+        PF_Pixel16 in16{}, out16{};
+        ASSERT_EQ(qv1::ProcessPixel16(&p, 0, 0, &in16, &out16), PF_Err_NONE);
+        EXPECT_EQ(out16.alpha, host_integer<A_u_short>(p.answer.alpha * 32767.0f));
+        EXPECT_EQ(out16.red, host_integer<A_u_short>(p.answer.red * 32767.0f));
+        EXPECT_EQ(out16.green, host_integer<A_u_short>(p.answer.green * 32767.0f));
+        EXPECT_EQ(out16.blue, host_integer<A_u_short>(p.answer.blue * 32767.0f));
+    }
+
+    // Every 8- and 16-bit level reaches the component scaled, in its channel.
+    p.answer = {};
+    for (unsigned v = 0; v <= 0xffff; ++v) {
+        const auto c8 = static_cast<A_u_char>(v & 0xff);
+        const auto c16 = static_cast<A_u_short>(v);
+        PF_Pixel in{c8, static_cast<A_u_char>(255 - c8), static_cast<A_u_char>(c8 ^ 0x5a), static_cast<A_u_char>(v >> 8)};
+        PF_Pixel out{};
+        ASSERT_EQ(qv1::ProcessPixel8(&p, 0, 0, &in, &out), PF_Err_NONE);
+        const float s8 = 1.0f / 255.0f;
+        ASSERT_EQ(p.seen.alpha, in.alpha * s8);
+        ASSERT_EQ(p.seen.red, in.red * s8);
+        ASSERT_EQ(p.seen.green, in.green * s8);
+        ASSERT_EQ(p.seen.blue, in.blue * s8);
+        PF_Pixel16 in16{c16, static_cast<A_u_short>(0xffff - c16), static_cast<A_u_short>(c16 ^ 0x5a5a),
+                        static_cast<A_u_short>(c16 >> 3)};
+        PF_Pixel16 out16{};
+        ASSERT_EQ(qv1::ProcessPixel16(&p, 0, 0, &in16, &out16), PF_Err_NONE);
+        const float s16 = 1.0f / 32767.0f;
+        ASSERT_EQ(p.seen.alpha, in16.alpha * s16);
+        ASSERT_EQ(p.seen.red, in16.red * s16);
+        ASSERT_EQ(p.seen.green, in16.green * s16);
+        ASSERT_EQ(p.seen.blue, in16.blue * s16);
+    }
 }
