@@ -95,6 +95,24 @@ Channel host_integer(float v)
     return static_cast<Channel>(static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
 }
 
+// One pixel through the function: the component must have seen every input
+// channel scaled, and the output must hold the host's conversion of its answer.
+template <class Pixel, class Channel>
+void check_pixel(PF_Err (*function)(void*, A_long, A_long, Pixel*, Pixel*), probe& p, Pixel in, float scale_in,
+                 float scale_out)
+{
+    Pixel out{};
+    ASSERT_EQ(function(&p, 0, 0, &in, &out), PF_Err_NONE);
+    const Channel in_channels[] = {in.alpha, in.red, in.green, in.blue};
+    const float seen[] = {p.seen.alpha, p.seen.red, p.seen.green, p.seen.blue};
+    const Channel out_channels[] = {out.alpha, out.red, out.green, out.blue};
+    const float answer[] = {p.answer.alpha, p.answer.red, p.answer.green, p.answer.blue};
+    for (int c = 0; c < 4; ++c) {
+        ASSERT_EQ(seen[c], in_channels[c] * scale_in) << "channel " << c;
+        ASSERT_EQ(out_channels[c], host_integer<Channel>(answer[c] * scale_out)) << "channel " << c;
+    }
+}
+
 } // namespace
 
 TEST(PixelFunctions, EveryChannelValueAndAnswerConvertsAsTheHostDoes)
@@ -105,46 +123,25 @@ TEST(PixelFunctions, EveryChannelValueAndAnswerConvertsAsTheHostDoes)
                              -300.75f, 1e6f, -1e6f, 8421504.5f, 2147483520.0f / 255.0f, 2147483520.0f / 32767.0f,
                              -2147483648.0f / 255.0f, 1e10f, -1e10f, nan, -nan, inf, -inf,
                              std::numeric_limits<float>::denorm_min(), 0.1f, 0.3333333f};
+    const float s8 = 1.0f / 255.0f;
+    const float s16 = 1.0f / 32767.0f;
     probe p;
     const std::size_t n = std::size(answers);
-    for (std::size_t i = 0; i < n; ++i) {
-        p.answer = {answers[i % n], answers[(i + 1) % n], answers[(i + 2) % n], answers[(i + 3) % n]};
-        SCOPED_TRACE(i);
-        PF_Pixel in{}, out{};
-        ASSERT_EQ(qv1::ProcessPixel8(&p, 0, 0, &in, &out), PF_Err_NONE);
-        EXPECT_EQ(out.alpha, host_integer<A_u_char>(p.answer.alpha * 255.0f));
-        EXPECT_EQ(out.red, host_integer<A_u_char>(p.answer.red * 255.0f));
-        EXPECT_EQ(out.green, host_integer<A_u_char>(p.answer.green * 255.0f));
-        EXPECT_EQ(out.blue, host_integer<A_u_char>(p.answer.blue * 255.0f));
-        PF_Pixel16 in16{}, out16{};
-        ASSERT_EQ(qv1::ProcessPixel16(&p, 0, 0, &in16, &out16), PF_Err_NONE);
-        EXPECT_EQ(out16.alpha, host_integer<A_u_short>(p.answer.alpha * 32767.0f));
-        EXPECT_EQ(out16.red, host_integer<A_u_short>(p.answer.red * 32767.0f));
-        EXPECT_EQ(out16.green, host_integer<A_u_short>(p.answer.green * 32767.0f));
-        EXPECT_EQ(out16.blue, host_integer<A_u_short>(p.answer.blue * 32767.0f));
-    }
-
-    // Every 8- and 16-bit level reaches the component scaled, in its channel.
-    p.answer = {};
+    // Every 8- and 16-bit level in every channel, with answers in and far out of range.
     for (unsigned v = 0; v <= 0xffff; ++v) {
+        const std::size_t i = v % n;
+        p.answer = {answers[i], answers[(i + 1) % n], answers[(i + 2) % n], answers[(i + 3) % n]};
         const auto c8 = static_cast<A_u_char>(v & 0xff);
         const auto c16 = static_cast<A_u_short>(v);
-        PF_Pixel in{c8, static_cast<A_u_char>(255 - c8), static_cast<A_u_char>(c8 ^ 0x5a), static_cast<A_u_char>(v >> 8)};
-        PF_Pixel out{};
-        ASSERT_EQ(qv1::ProcessPixel8(&p, 0, 0, &in, &out), PF_Err_NONE);
-        const float s8 = 1.0f / 255.0f;
-        ASSERT_EQ(p.seen.alpha, in.alpha * s8);
-        ASSERT_EQ(p.seen.red, in.red * s8);
-        ASSERT_EQ(p.seen.green, in.green * s8);
-        ASSERT_EQ(p.seen.blue, in.blue * s8);
-        PF_Pixel16 in16{c16, static_cast<A_u_short>(0xffff - c16), static_cast<A_u_short>(c16 ^ 0x5a5a),
-                        static_cast<A_u_short>(c16 >> 3)};
-        PF_Pixel16 out16{};
-        ASSERT_EQ(qv1::ProcessPixel16(&p, 0, 0, &in16, &out16), PF_Err_NONE);
-        const float s16 = 1.0f / 32767.0f;
-        ASSERT_EQ(p.seen.alpha, in16.alpha * s16);
-        ASSERT_EQ(p.seen.red, in16.red * s16);
-        ASSERT_EQ(p.seen.green, in16.green * s16);
-        ASSERT_EQ(p.seen.blue, in16.blue * s16);
+        check_pixel<PF_Pixel, A_u_char>(qv1::ProcessPixel8, p,
+                                        {c8, static_cast<A_u_char>(255 - c8), static_cast<A_u_char>(c8 ^ 0x5a),
+                                         static_cast<A_u_char>(v >> 8)},
+                                        s8, 255.0f);
+        check_pixel<PF_Pixel16, A_u_short>(qv1::ProcessPixel16, p,
+                                           {c16, static_cast<A_u_short>(0xffff - c16),
+                                            static_cast<A_u_short>(c16 ^ 0x5a5a), static_cast<A_u_short>(c16 >> 3)},
+                                           s16, 32767.0f);
+        if (HasFatalFailure())
+            FAIL() << "level " << v;
     }
 }
