@@ -140,6 +140,28 @@ inline void load_pixel(const S* in, qv1::argb_float& colour)
 }
 
 #if defined(__SSE2__)
+// Four integer channels (R, G, B, A) scaled as load() scales each, reordered
+// to (A, R, G, B): the conversion is exact and the multiply the same.
+inline void load_scaled(__m128i rgba, float scale, qv1::argb_float& colour)
+{
+    const __m128 v = _mm_mul_ps(_mm_cvtepi32_ps(rgba), _mm_set1_ps(scale));
+    _mm_storeu_ps(&colour.alpha, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 1, 0, 3)));
+}
+
+inline void load_pixel(const std::uint8_t* in, qv1::argb_float& colour)
+{
+    std::int32_t packed;
+    std::memcpy(&packed, in, sizeof packed);
+    const __m128i zero = _mm_setzero_si128();
+    load_scaled(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(packed), zero), zero), 1.f / 255.f, colour);
+}
+
+inline void load_pixel(const std::uint16_t* in, qv1::argb_float& colour)
+{
+    const __m128i channels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
+    load_scaled(_mm_unpacklo_epi16(channels, _mm_setzero_si128()), 1.f / 65535.f, colour);
+}
+
 inline void load_pixel(const float* in, qv1::argb_float& colour)
 {
     const __m128 rgba = _mm_loadu_ps(in);
@@ -160,6 +182,35 @@ inline void store_pixel(const qv1::argb_float& colour, D* out)
 }
 
 #if defined(__SSE2__)
+// quantise() on four channels, reordered to (R, G, B, A): the same multiply
+// and add, then 0 for what is not above 0 (NaN too) and full from 1 up.
+inline __m128i quantise_pixel(const qv1::argb_float& colour, float full)
+{
+    const __m128 argb = _mm_loadu_ps(&colour.alpha);
+    const __m128 v = _mm_shuffle_ps(argb, argb, _MM_SHUFFLE(0, 3, 2, 1));
+    const __m128 full4 = _mm_set1_ps(full);
+    const __m128i scaled = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, full4), _mm_set1_ps(0.49999997f)));
+    const __m128i above_zero = _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps()));
+    const __m128i white = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(1.f)));
+    const __m128i inside = _mm_andnot_si128(white, _mm_and_si128(above_zero, scaled));
+    return _mm_or_si128(inside, _mm_and_si128(white, _mm_cvttps_epi32(full4)));
+}
+
+inline void store_pixel(const qv1::argb_float& colour, std::uint8_t* out)
+{
+    const __m128i q = quantise_pixel(colour, 255.f);
+    const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), _mm_setzero_si128()));
+    std::memcpy(out, &packed, sizeof packed);
+}
+
+inline void store_pixel(const qv1::argb_float& colour, std::uint16_t* out)
+{
+    // Sign-extended low halves pack without saturating.
+    const __m128i q = quantise_pixel(colour, 65535.f);
+    const __m128i halves = _mm_srai_epi32(_mm_slli_epi32(q, 16), 16);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(halves, halves));
+}
+
 inline void store_pixel(const qv1::argb_float& colour, float* out)
 {
     const __m128 argb = _mm_loadu_ps(&colour.alpha);

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -146,6 +148,97 @@ TEST(OfxRender, FloatPixelsAreClampedBeforeTheEffectAndNaNPassesAsNaN)
     dst.get(1, 0, p);
     EXPECT_TRUE(std::isnan(p[0]));
     EXPECT_EQ(p[3], 1.f);
+}
+
+// The adapter's integer conversions on every level and on values in, at and
+// beyond the edges, against the rule written out per channel.
+unsigned quantised(float v, unsigned full)
+{
+    if (!(v > 0.f))
+        return 0;
+    if (v >= 1.f)
+        return full;
+    return static_cast<unsigned>(v * static_cast<float>(full) + 0.49999997f);
+}
+
+unsigned channel_at(host_image& image, int x, int y, int c)
+{
+    const unsigned char* p = image.pixel(x, y);
+    if (image.depth() == kOfxBitDepthByte)
+        return p[c];
+    std::uint16_t v;
+    std::memcpy(&v, p + 2 * c, 2);
+    return v;
+}
+
+TEST(OfxRender, IntegerChannelsConvertExactlyBothWays)
+{
+    session s(standin_bundle);
+    const float specials[] = {NAN, -0.f, 0.5f / 255.f, 1.f, 0.99999994f, 2.f, -1.f, 1e-30f, 0.5f / 65535.f};
+    rgba_image frame;
+    frame.width = 256;
+    frame.height = 256;
+    frame.pixels.resize(256 * 256 * 4);
+    for (int i = 0; i < 65536; ++i) {
+        float* p = &frame.pixels[static_cast<size_t>(i) * 4];
+        p[0] = static_cast<float>(i) / 65535.f;
+        p[1] = static_cast<float>(i * 7 % 65536) / 65535.f * 1.2f;
+        p[2] = specials[i % std::size(specials)];
+        p[3] = static_cast<float>(65535 - i) / 65535.f;
+    }
+    for (double gain : {1.0, 1.5, 0.37}) {
+        auto inst = s.create({{"Gain", {gain}}});
+        for (const char* depth : {kOfxBitDepthByte, kOfxBitDepthShort}) {
+            SCOPED_TRACE(std::string(depth) + " gain " + std::to_string(gain));
+            host_image src = host_image::from_rgba(frame, {});
+            host_image dst(src.bounds(), {depth});
+            attach(*inst, src, dst);
+            ASSERT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatOK);
+            const unsigned full = std::string(depth) == kOfxBitDepthByte ? 255 : 65535;
+            for (int i = 0; i < 65536; ++i) {
+                float in[4];
+                src.get(i % 256, i / 256, in);
+                for (int c = 0; c < 4; ++c) {
+                    const float v = std::isnan(in[c]) ? in[c] : std::clamp(in[c], 0.f, 1.f);
+                    const float out = c < 3 ? v * static_cast<float>(gain) : v;
+                    ASSERT_EQ(channel_at(dst, i % 256, i / 256, c), quantised(out, full))
+                        << "pixel " << i << " channel " << c << " value " << in[c];
+                }
+            }
+        }
+    }
+
+    // Every 8- and 16-bit level arrives as level / full, in its channel.
+    auto inst = s.create({{"Gain", {1.0}}});
+    for (const char* depth : {kOfxBitDepthByte, kOfxBitDepthShort}) {
+        SCOPED_TRACE(depth);
+        host_image src({0, 0, 256, 256}, {depth});
+        host_image dst(src.bounds(), {});
+        const bool bytes = std::string(depth) == kOfxBitDepthByte;
+        for (int i = 0; i < 65536; ++i) {
+            const unsigned levels[4] = {static_cast<unsigned>(i), static_cast<unsigned>(65535 - i),
+                                        static_cast<unsigned>(i * 7 % 65536), static_cast<unsigned>(i >> 3)};
+            unsigned char* p = src.pixel(i % 256, i / 256);
+            for (int c = 0; c < 4; ++c) {
+                if (bytes) {
+                    p[c] = static_cast<unsigned char>(levels[c] & 0xff);
+                } else {
+                    const auto v = static_cast<std::uint16_t>(levels[c]);
+                    std::memcpy(p + 2 * c, &v, 2);
+                }
+            }
+        }
+        attach(*inst, src, dst);
+        ASSERT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatOK);
+        const float scale = bytes ? 1.f / 255.f : 1.f / 65535.f;
+        for (int i = 0; i < 65536; ++i) {
+            float out[4];
+            dst.get(i % 256, i / 256, out);
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(out[c], static_cast<float>(channel_at(src, i % 256, i / 256, c)) * scale)
+                    << "pixel " << i << " channel " << c;
+        }
+    }
 }
 
 TEST(OfxRender, IntegerOutputIsRoundedAndClampedNotWrapped)

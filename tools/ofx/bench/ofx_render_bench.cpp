@@ -1,4 +1,4 @@
-// Speed of a 3840 x 2160 float frame through the whole host path (entry point,
+// Speed of a 3840 x 2160 frame (float, 16 and 8 bits) through the whole host path (entry point,
 // suites, parameter pull, images, rows) beside the engine's process_pixel over
 // the same rows: the difference is the adapter's overhead.
 
@@ -68,8 +68,9 @@ void engine_frames(benchmark::State& st, bool setup_each_frame)
 void BM_EngineProcessPixel(benchmark::State& st) { engine_frames(st, false); }
 void BM_EngineFrame(benchmark::State& st) { engine_frames(st, true); }
 
-// The plug-in as a host drives it: one render action per frame.
-void BM_HostRenderFloat(benchmark::State& st)
+// The plug-in as a host drives it: one render action per frame, both
+// images of the given depth.
+void host_frames(benchmark::State& st, const char* depth)
 {
     ofxhost::host h;
     std::string error;
@@ -85,8 +86,10 @@ void BM_HostRenderFloat(benchmark::State& st)
         st.SkipWithError("no instance");
         return;
     }
-    ofxhost::host_image src = ofxhost::host_image::from_rgba(frame(), {});
-    ofxhost::host_image dst(src.bounds(), {});
+    ofxhost::image_layout layout;
+    layout.depth = depth;
+    ofxhost::host_image src = ofxhost::host_image::from_rgba(frame(), layout);
+    ofxhost::host_image dst(src.bounds(), layout);
     inst->find_clip("Source")->image = &src;
     inst->find_clip("Output")->image = &dst;
     for (auto _ : st) {
@@ -100,9 +103,15 @@ void BM_HostRenderFloat(benchmark::State& st)
     megapixels(st);
 }
 
+void BM_HostRenderFloat(benchmark::State& st) { host_frames(st, kOfxBitDepthFloat); }
+void BM_HostRenderShort(benchmark::State& st) { host_frames(st, kOfxBitDepthShort); }
+void BM_HostRenderByte(benchmark::State& st) { host_frames(st, kOfxBitDepthByte); }
+
 BENCHMARK(BM_EngineProcessPixel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HostRenderFloat)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostRenderShort)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostRenderByte)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
