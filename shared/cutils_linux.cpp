@@ -1,11 +1,9 @@
 #include "shared/cutils_linux.h"
 
-#include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
+#include <system_error>
 
 #include "platform/system.h"
 
@@ -34,8 +32,8 @@ bool cutils_linux::get_resource(std::string name, std::vector<std::uint8_t>& byt
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return false;
     std::string path = resources + "/" + name;
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
         return false;
     std::ifstream in(path, std::ios::binary);
     if (in)
@@ -55,8 +53,10 @@ bool cutils_linux::create_dir(std::string path)
 {
     if (path.empty())
         return false;
-    // The process's umask applies: user folders are not made writable for everyone.
-    return mkdir(path.c_str(), 0777) == 0;
+    // Made with every permission less the process's umask: user folders are
+    // not made writable for everyone. A folder already there is not made.
+    std::error_code error;
+    return std::filesystem::create_directory(path, error);
 }
 
 const std::string& cutils_linux::get_path_separator()
@@ -71,8 +71,8 @@ std::string cutils_linux::get_common_directory()
     if (home.empty())
         return {};
     std::string folder = home + get_path_separator() + "Quorvel";
-    struct stat info {};
-    if (stat(folder.c_str(), &info) != 0)
+    std::error_code error;
+    if (!std::filesystem::exists(folder, error))
         create_dir(folder);
     return folder;
 }
@@ -86,17 +86,11 @@ bool cutils_linux::list_dir(std::string path, std::vector<std::string>* folders,
         folders->clear();
     if (files != nullptr)
         files->clear();
-    DIR* dir = opendir((path + "/").c_str());
-    if (dir == nullptr)
+    std::error_code error;
+    std::filesystem::directory_iterator entries(path, error);
+    if (error)
         return false;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        bool is_folder = entry->d_type == DT_DIR;
-        // Some file systems do not report the entry type.
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat info {};
-            is_folder = fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
-        }
+    const auto add = [&](const std::string& name, bool is_folder) {
         std::string item = full_paths ? path + "/" + name : name;
         if (is_folder) {
             if (folders != nullptr)
@@ -104,8 +98,16 @@ bool cutils_linux::list_dir(std::string path, std::vector<std::string>* folders,
         } else if (files != nullptr) {
             files->push_back(std::move(item));
         }
+    };
+    // The iterator leaves these out; callers have always been given them.
+    add(".", true);
+    add("..", true);
+    for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        // A link to a folder is listed as a file, as the entry itself is one.
+        std::error_code type_error;
+        const bool is_folder = entries->symlink_status(type_error).type() == std::filesystem::file_type::directory;
+        add(entries->path().filename().string(), is_folder);
     }
-    closedir(dir);
     return true;
 }
 

@@ -4,10 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <memory>
-
-#include <sys/stat.h>
+#include <system_error>
 
 #include "shared/iutils.h"
 #include "tonvane/lut_exporter.h"
@@ -86,8 +86,8 @@ bool write_file(const std::string& path, Write write)
     file_ptr file(std::fopen(path.c_str(), "wb"));
     if (!file)
         return false;
-    struct stat info {};
-    const bool regular = fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode);
+    std::error_code error;
+    const bool regular = std::filesystem::is_regular_file(path, error);
     bool ok = write(file.get());
     ok = std::fflush(file.get()) == 0 && ok;
     ok = std::fclose(file.release()) == 0 && ok;

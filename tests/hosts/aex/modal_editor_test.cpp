@@ -8,6 +8,7 @@
 #include "aex_host/sim_host.h"
 #include "editor_component.h"
 #include "host_applications.h"
+#include "platform/host_window.h"
 #include "platform/log.h"
 #include "shared/image.h"
 #include "shared/ui/window.h"
@@ -464,7 +465,9 @@ TEST(PreparePreviewImage, KeepsTheSourceOrientationAndGivesNothingForAnEmptySour
 
 namespace {
 
-TEST(HostKeyWindow, IsTheApplicationsFocusedWindowElseItsTopmost)
+// Which window is the key window is the platform's rule, tested with it;
+// here the adapter hands it out as a window pointer, or null for none.
+TEST(HostKeyWindow, IsThePlatformsHostKeyWindowAsAWindowPointer)
 {
     if (!test_support::require_display())
         return;
@@ -475,14 +478,9 @@ TEST(HostKeyWindow, IsTheApplicationsFocusedWindowElseItsTopmost)
     auto first = host_window::create("Main", 10, 10, 300, 200);
     auto second = host_window::create("Panel", 50, 50, 300, 200);
     ASSERT_TRUE(first && second);
-    // The second has the keyboard now, and lies on top.
-    EXPECT_EQ(qv1::native_handle_of(qv1::host_key_window()), second->id());
-    // Focus on the first: the key window is the first, though it lies below.
     first->focus();
     EXPECT_EQ(qv1::native_handle_of(qv1::host_key_window()), first->id());
-    // Focus on a window that is not ours: the topmost of ours.
-    stranger->focus();
-    EXPECT_EQ(qv1::native_handle_of(qv1::host_key_window()), second->id());
+    EXPECT_EQ(qv1::native_handle_of(qv1::host_key_window()), platform::host_key_window());
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -55,10 +57,13 @@ TEST(OfxHostInterface, HostWindowIsTheFocusedTopLevelWindow)
     Display* display = test_support::require_display();
     if (!display)
         return;
-    // A host window with a child widget that holds the focus.
+    // The host's own window with a child widget that holds the focus.
     const Window root = DefaultRootWindow(display);
     const Window frame = XCreateSimpleWindow(display, root, 10, 10, 200, 100, 0, 0, 0);
     const Window widget = XCreateSimpleWindow(display, frame, 5, 5, 50, 20, 0, 0, 0);
+    const unsigned long pid = static_cast<unsigned long>(::getpid());
+    XChangeProperty(display, frame, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
     XMapWindow(display, frame);
     XMapWindow(display, widget);
     XSync(display, False);

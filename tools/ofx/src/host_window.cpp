@@ -1,7 +1,9 @@
 #include "ofxhost/host_window.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -26,6 +28,10 @@ host_window::host_window(const std::string& title, int width, int height)
     window_ = XCreateSimpleWindow(d, root, 40, 40, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                                   BlackPixel(d, DefaultScreen(d)), WhitePixel(d, DefaultScreen(d)));
     XStoreName(d, window_, title.c_str());
+    // Declared as this process's, as a toolkit declares an application window.
+    const unsigned long pid = static_cast<unsigned long>(getpid());
+    XChangeProperty(d, window_, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
     XSelectInput(d, window_, StructureNotifyMask);
     XMapWindow(d, window_);
     // Focus can only go to a viewable window.

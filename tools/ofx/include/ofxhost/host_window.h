@@ -1,7 +1,7 @@
 #pragma once
 // The host application's main window, for plug-ins that open their editor as
-// a child of it: a top-level X11 window on a connection of its own, mapped
-// and holding the keyboard focus. Also finds and closes the plug-in's windows
+// a child of it: a top-level X11 window on a connection of its own, declared
+// as this process's (_NET_WM_PID), mapped and holding the keyboard focus. Also finds and closes the plug-in's windows
 // the way a user and window manager would.
 
 #include <string>

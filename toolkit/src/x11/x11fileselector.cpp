@@ -1,0 +1,377 @@
+// The file selector's X11 side: the desktop's dialog program (kdialog or
+// zenity) in a process of its own, else our own dialog in an X11 window.
+
+#include "vstgui/lib/cfileselector.h"
+
+#include "vstgui/lib/cframe.h"
+#include "vstgui/lib/controls/cbuttons.h"
+#include "vstgui/lib/controls/coptionmenu.h"
+#include "vstgui/lib/controls/ctextedit.h"
+#include "vstgui/lib/controls/ctextlabel.h"
+
+#include "../fileselector_internal.h"
+#include "platform/event_loop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace VSTGUI {
+
+namespace {
+
+std::vector<std::string> splitLines(const std::string& s)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < s.size()) {
+        size_t end = s.find('\n', start);
+        if (end == std::string::npos)
+            end = s.size();
+        if (end > start)
+            out.push_back(s.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+void CNewFileSelector::cancel()
+{
+    if (childPid > 0)
+        ::kill(childPid, SIGTERM);
+}
+
+// ---- zenity / kdialog ----
+
+bool CNewFileSelector::runExternal(std::vector<std::string>& files, int32_t& filterIndex, bool& available)
+{
+    available = false;
+    if (!platform::has_display())
+        return false;
+    std::string program;
+    bool kdialog = false;
+    if (::access("/usr/bin/kdialog", X_OK) == 0) {
+        program = "/usr/bin/kdialog";
+        kdialog = true;
+    } else if (::access("/usr/bin/zenity", X_OK) == 0) {
+        program = "/usr/bin/zenity";
+    } else {
+        return false;
+    }
+    available = true;
+    std::string start = initialPath.getString();
+    if (style == kSelectSaveFile && !defaultSaveName.empty())
+        start = (start.empty() ? std::string() : start + "/") + defaultSaveName.getString();
+    // Arguments go straight to the program: no shell sees the title or paths.
+    std::vector<std::string> args{program};
+    if (kdialog) {
+        args.push_back(style == kSelectDirectory ? "--getexistingdirectory"
+                       : style == kSelectSaveFile ? "--getsavefilename"
+                                                  : "--getopenfilename");
+        if (style == kSelectFile && allowMultiFileSelection) {
+            args.push_back("--multiple");
+            args.push_back("--separate-output");
+        }
+        if (!title.empty()) {
+            args.push_back("--title");
+            args.push_back(title.getString());
+        }
+        args.push_back(start.empty() ? "." : start);
+        if (style != kSelectDirectory && !extensions.empty()) {
+            std::string filter;
+            for (const auto& e : extensions)
+                filter += (filter.empty() ? "" : "\n") + fileSelectorFilterText(e);
+            args.push_back(filter);
+        }
+    } else {
+        args.push_back("--file-selection");
+        if (style == kSelectDirectory)
+            args.push_back("--directory");
+        if (style == kSelectSaveFile) {
+            args.push_back("--save");
+            args.push_back("--confirm-overwrite");
+        }
+        if (style == kSelectFile && allowMultiFileSelection) {
+            args.push_back("--multiple");
+            args.push_back("--separator=\n");
+        }
+        if (!title.empty())
+            args.push_back("--title=" + title.getString());
+        if (!start.empty())
+            args.push_back("--filename=" + start);
+        if (style != kSelectDirectory) {
+            // The default filter first: zenity preselects the first one.
+            std::vector<size_t> order;
+            if (defaultExtensionIndex >= 0)
+                order.push_back(static_cast<size_t>(defaultExtensionIndex));
+            for (size_t i = 0; i < extensions.size(); ++i)
+                if (static_cast<int32_t>(i) != defaultExtensionIndex)
+                    order.push_back(i);
+            for (size_t i : order) {
+                const auto& e = extensions[i];
+                args.push_back("--file-filter=" + fileSelectorFilterText(e) + " | " +
+                               (e.getExtension().empty() ? std::string("*") : "*." + e.getExtension().getString()));
+            }
+        }
+    }
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The dialog must not load the host's libraries.
+    std::vector<std::string> envStrings;
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0 && std::strncmp(*e, "LD_PRELOAD=", 11) != 0)
+            envStrings.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : envStrings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (spawned != 0) {
+        ::close(pipeFds[0]);
+        available = false;
+        return false;
+    }
+    childPid = pid;
+    // Keep pumping while the dialog runs, so timers and redraws go on; the
+    // dialog is another program's window, so none of ours takes input meanwhile.
+    ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+    platform::push_modal_window(0);
+    std::string output;
+    for (;;) {
+        char buffer[4096];
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof(buffer));
+        if (n > 0) {
+            output.append(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        if (n == 0)
+            break;
+        platform::pump_events(20);
+    }
+    platform::pop_modal_window(0);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    childPid = -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || output.empty() || output[0] != '/')
+        return false;
+    files = splitLines(output);
+    (void)filterIndex;
+    return !files.empty();
+}
+
+// ---- our own dialog ----
+
+namespace {
+
+class DialogController : public IControlListener, public IKeyboardHook {
+public:
+    void valueChanged(CControl* control) override
+    {
+        if (control == ok && control->getValue() > 0.5f)
+            accept();
+        else if (control == cancel && control->getValue() > 0.5f)
+            finish(false);
+        else if (control == edit && edit->bWasReturnPressed)
+            accept();
+    }
+    int32_t onKeyDown(const VstKeyCode& code, CFrame*) override
+    {
+        if (code.virt == VKEY_ESCAPE) {
+            finish(false);
+            return 1;
+        }
+        if (code.virt == VKEY_RETURN || code.virt == VKEY_ENTER) {
+            accept();
+            return 1;
+        }
+        return -1;
+    }
+    int32_t onKeyUp(const VstKeyCode&, CFrame*) override { return -1; }
+
+    void accept()
+    {
+        path = edit->isEditing() ? edit->getEditText() : edit->getText().getString();
+        finish(!path.empty());
+    }
+    void finish(bool accepted)
+    {
+        if (done)
+            return;
+        done = true;
+        result = accepted;
+    }
+
+    CTextEdit* edit = nullptr;
+    CTextButton* ok = nullptr;
+    CTextButton* cancel = nullptr;
+    COptionMenu* filters = nullptr;
+    std::string path;
+    bool done = false;
+    bool result = false;
+};
+
+} // namespace
+
+bool CNewFileSelector::runOwnDialog(std::vector<std::string>& files, int32_t& filterIndex)
+{
+    auto* display = static_cast<Display*>(platform::x11_display());
+    if (!display)
+        return false;
+    const int width = 480, height = extensions.empty() || style == kSelectDirectory ? 120 : 150;
+    const int screen = DefaultScreen(display);
+    Window owner = 0;
+    if (frame && frame->getPlatformFrame()) {
+        Window child = reinterpret_cast<Window>(frame->getPlatformFrame()->getPlatformRepresentation());
+        // The top-level window that holds the frame owns the dialog.
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        owner = child;
+        while (XQueryTree(display, owner, &root, &parent, &children, &count)) {
+            if (children)
+                XFree(children);
+            if (parent == root || parent == 0)
+                break;
+            owner = parent;
+        }
+    }
+    const int x = (DisplayWidth(display, screen) - width) / 2, y = (DisplayHeight(display, screen) - height) / 2;
+    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), x, y, width, height, 0, 0, 0);
+    if (!window)
+        return false;
+    const std::string windowTitle = title.empty() ? (style == kSelectDirectory ? "Select Folder"
+                                                     : style == kSelectSaveFile ? "Save File"
+                                                                                : "Open File")
+                                                  : title.getString();
+    XStoreName(display, window, windowTitle.c_str());
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(windowTitle.c_str()), static_cast<int>(windowTitle.size()));
+    Atom deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display, window, &deleteAtom, 1);
+    if (owner)
+        XSetTransientForHint(display, window, owner);
+    Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    Atom modal = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
+    XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&modal), 1);
+    XSizeHints hints{};
+    hints.flags = PMinSize | PMaxSize | PPosition;
+    hints.min_width = hints.max_width = width;
+    hints.min_height = hints.max_height = height;
+    hints.x = x;
+    hints.y = y;
+    XSetWMNormalHints(display, window, &hints);
+    XSelectInput(display, window, StructureNotifyMask);
+
+    DialogController controller;
+    platform::register_window_handler(window, [&](const void* e) {
+        auto* ev = static_cast<const XEvent*>(e);
+        if (ev->type == ClientMessage && static_cast<Atom>(ev->xclient.data.l[0]) == deleteAtom)
+            controller.finish(false);
+    });
+    platform::push_modal_window(window);
+    XMapRaised(display, window);
+    XFlush(display);
+
+    auto* dialogFrame = new CFrame(CRect(0, 0, width, height), nullptr);
+    dialogFrame->setBackgroundColor(CColor(47, 47, 47, 255));
+    const char* prompt = style == kSelectDirectory ? "Folder:" : "File:";
+    auto* label = new CTextLabel(CRect(16, 14, width - 16, 34), windowTitle.c_str());
+    label->setTransparency(true);
+    label->setHoriAlign(kLeftText);
+    label->setFontColor(CColor(200, 200, 200, 255));
+    label->setFont(kNormalFontBig);
+    dialogFrame->addView(label);
+    auto* promptLabel = new CTextLabel(CRect(16, 44, 66, 68), prompt);
+    promptLabel->setTransparency(true);
+    promptLabel->setHoriAlign(kLeftText);
+    promptLabel->setFontColor(CColor(200, 200, 200, 255));
+    dialogFrame->addView(promptLabel);
+    std::string start = initialPath.getString();
+    if (style == kSelectSaveFile && !defaultSaveName.empty())
+        start = (start.empty() ? std::string() : start + (start.back() == '/' ? "" : "/")) + defaultSaveName.getString();
+    controller.edit = new CTextEdit(CRect(70, 44, width - 16, 68), &controller, 1, start.c_str());
+    controller.edit->setHoriAlign(kLeftText);
+    controller.edit->setTextInset(CPoint(6, 0));
+    controller.edit->setBackColor(CColor(30, 30, 30, 255));
+    controller.edit->setFrameColor(CColor(100, 100, 100, 255));
+    controller.edit->setFontColor(CColor(230, 230, 230, 255));
+    dialogFrame->addView(controller.edit);
+    CCoord buttonsTop = 82;
+    if (!extensions.empty() && style != kSelectDirectory) {
+        controller.filters = new COptionMenu(CRect(70, 78, width - 16, 102), nullptr, 2);
+        for (const auto& e : extensions)
+            controller.filters->addEntry(fileSelectorFilterText(e));
+        controller.filters->setCurrent(std::max(0, filterIndex));
+        controller.filters->setBackColor(CColor(60, 60, 60, 255));
+        controller.filters->setFrameColor(CColor(100, 100, 100, 255));
+        controller.filters->setFontColor(CColor(220, 220, 220, 255));
+        dialogFrame->addView(controller.filters);
+        buttonsTop = 112;
+    }
+    auto makeButton = [&](CCoord left, const char* text) {
+        auto* b = new CTextButton(CRect(left, buttonsTop, left + 90, buttonsTop + 26), &controller, 0, text);
+        b->setGradient(CColor(110, 110, 110, 255), CColor(85, 85, 85, 255));
+        b->setGradientHighlighted(CColor(140, 140, 140, 255), CColor(110, 110, 110, 255));
+        b->setTextColor(CColor(235, 235, 235, 255));
+        b->setFrameColor(CColor(60, 60, 60, 255));
+        b->setRoundRadius(4);
+        b->setWantsFocus(false);
+        dialogFrame->addView(b);
+        return b;
+    };
+    controller.cancel = makeButton(width - 16 - 90 - 8 - 90, "Cancel");
+    controller.ok = makeButton(width - 16 - 90, style == kSelectSaveFile ? "Save" : "OK");
+
+    bool opened = dialogFrame->open(reinterpret_cast<void*>(window), PlatformType::kX11EmbedWindowID);
+    if (opened) {
+        dialogFrame->registerKeyboardHook(&controller);
+        dialogFrame->setFocusView(controller.edit);
+        XSetInputFocus(display, reinterpret_cast<Window>(dialogFrame->getPlatformFrame()->getPlatformRepresentation()),
+                       RevertToParent, CurrentTime);
+        const std::function<void(unsigned long)> observer = fileSelectorShownObserver();
+        if (observer)
+            observer(window);
+        while (!controller.done)
+            platform::pump_events(50);
+        if (controller.result && controller.filters)
+            filterIndex = controller.filters->getCurrentIndex(true);
+        dialogFrame->unregisterKeyboardHook(&controller);
+        dialogFrame->close();
+    } else {
+        dialogFrame->forget();
+    }
+    platform::pop_modal_window(window);
+    platform::unregister_window_handler(window);
+    XDestroyWindow(display, window);
+    XFlush(display);
+    if (!opened || !controller.result)
+        return false;
+    files.push_back(controller.path);
+    return true;
+}
+
+} // namespace VSTGUI
