@@ -1,13 +1,13 @@
 // Offscreen rendering of a small widget tree, compared with stored reference
-// images. Set TOOLKIT_UPDATE_REFERENCES=1 to rewrite the references.
+// images. Set TONVANE_UPDATE_REFERENCES=1 to rewrite the references.
 
 #include "vstgui/vstgui.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
+
+#include "reference_image.h"
 
 using namespace VSTGUI;
 
@@ -102,30 +102,8 @@ TEST(WidgetRendering, TreeMatchesTheReferenceImage)
 {
     auto bitmap = renderTree();
     ASSERT_TRUE(bitmap && bitmap->getPlatformBitmap());
-    const std::filesystem::path reference = std::filesystem::path(TOOLKIT_TEST_DATA_DIR) / "widgets.png";
-    if (std::getenv("TOOLKIT_UPDATE_REFERENCES")) {
-        ASSERT_TRUE(bitmap->getPlatformBitmap()->saveAsPNG(reference.string()));
-        GTEST_SKIP() << "reference rewritten";
-    }
-    auto expected = IPlatformBitmap::createFromPath(reference.string());
-    ASSERT_TRUE(expected) << reference;
-    ASSERT_EQ(expected->getSize(), bitmap->getPlatformBitmap()->getSize());
-
-    auto expectedBitmap = makeOwned<CBitmap>(expected);
-    auto a = owned(CBitmapPixelAccess::create(bitmap));
-    auto b = owned(CBitmapPixelAccess::create(expectedBitmap));
-    size_t failing = 0, total = 0;
-    do {
-        b->setPosition(a->getX(), a->getY());
-        CColor ca, cb;
-        a->getColor(ca);
-        b->getColor(cb);
-        const int d = std::max({std::abs(ca.red - cb.red), std::abs(ca.green - cb.green),
-                                std::abs(ca.blue - cb.blue), std::abs(ca.alpha - cb.alpha)});
-        failing += d > kChannelTolerance;
-        ++total;
-    } while (++(*a));
-    EXPECT_LE(static_cast<double>(failing) / total, kFailingFraction) << failing << " of " << total;
+    EXPECT_TRUE(test_images::matches_reference(bitmap, std::filesystem::path(TOOLKIT_TEST_DATA_DIR) / "widgets.png",
+                                               {.channel = kChannelTolerance, .failing_fraction = kFailingFraction}));
 }
 
 TEST(WidgetRendering, BackgroundAndPanelColoursAreExact)

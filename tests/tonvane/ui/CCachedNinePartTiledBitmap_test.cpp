@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "image_compare.h"
+#include <filesystem>
+
+#include "reference_image.h"
 #include "vstgui/lib/cdrawcontext.h"
 #include "vstgui/lib/cframe.h"
 #include "vstgui/lib/coffscreencontext.h"
@@ -55,7 +57,8 @@ TEST_F(CachedPanel, RendersOncePerSizeAndDrawsTheRendering)
     EXPECT_EQ(source->draws, 1);
     const auto drawn = draw_at(482, 760);
     EXPECT_EQ(source->draws, 1);
-    EXPECT_EQ(test_support::compare_with_reference(drawn, "panel_first_482x760.png"), "");
+    EXPECT_TRUE(test_images::matches_reference(
+        drawn, std::filesystem::path(TONVANE_UI_REFERENCE_DIR) / "panel_first_482x760.png"));
 
     cached->cacheRendering(frame, 494, 32);
     EXPECT_EQ(source->draws, 2);

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "CQVBitmap.h"
-#include "image_compare.h"
 #include "platform/native_window.h"
+#include "reference_image.h"
 #include "shared/ui/window.h"
 #include "test_display.h"
 #include "vstgui/lib/cdrawcontext.h"
@@ -22,6 +23,11 @@
 namespace {
 
 using namespace VSTGUI;
+
+std::filesystem::path reference(const char* name)
+{
+    return std::filesystem::path(TONVANE_UI_REFERENCE_DIR) / name;
+}
 
 struct recording_listener : IControlListener {
     void valueChanged(CControl* control) override { values.push_back(control->getValue()); }
@@ -66,7 +72,7 @@ TEST_F(ButtonDrawing, ToolbarButtonShowsBackgroundHalfAndIconCell)
             button->onMouseDown(inside, kLButton);
         if (c.on)
             button->setValue(1.f);
-        EXPECT_EQ(test_support::compare_with_reference(render(button), c.reference), "") << c.reference;
+        EXPECT_TRUE(test_images::matches_reference(render(button), reference(c.reference)));
     }
 }
 
@@ -75,13 +81,13 @@ TEST_F(ButtonDrawing, RoundedGreyButtonPillTitleAndRightIcon)
     auto button = makeOwned<qv1::CQVRoundedGreyButton>(CRect(0, 0, 432, 25), nullptr, 7, "Analyze",
                                                       CTextButton::kKickStyle);
     EXPECT_EQ(button->round_radius, 12.5);
-    EXPECT_EQ(test_support::compare_with_reference(render(button), "grey_button_normal.png"), "");
+    EXPECT_TRUE(test_images::matches_reference(render(button), reference("grey_button_normal.png")));
 
     CPoint inside(100, 10);
     button->onMouseEntered(inside, 0);
     button->onMouseDown(inside, kLButton);
     button->setRightIcon(makeOwned<qv1::CQVBitmap>(CResourceDescription("histogram_check.png"), 2), 0.6f);
-    EXPECT_EQ(test_support::compare_with_reference(render(button), "grey_button_pressed_hovered_check.png"), "");
+    EXPECT_TRUE(test_images::matches_reference(render(button), reference("grey_button_pressed_hovered_check.png")));
 }
 
 // Left edge of the first column holding an opaque pure-red pixel, -1 if none.

@@ -10,7 +10,7 @@
 
 #include "CQVBitmap.h"
 #include "lut_export.h"
-#include "image_compare.h"
+#include "reference_image.h"
 #include "shared/ccomponent_v1.h"
 #include "toolbar_fixture.h"
 #include "vstgui/lib/cbitmap.h"
@@ -26,10 +26,9 @@ namespace fs = std::filesystem;
 constexpr double toolbar_width = 494;
 constexpr double toolbar_height = 64;
 
-// Our references, named from the editor suites' reference folder.
-std::string reference(const std::string& name)
+fs::path reference(const char* name)
 {
-    return "../toolbar/reference/" + name;
+    return fs::path(TOOLBAR_REFERENCE_DIR) / name;
 }
 
 class toolbar : public ::testing::Test {
@@ -724,14 +723,14 @@ TEST_F(toolbar, renders_like_its_reference)
                                                  tb->drawRect(&context, tb->getViewSize());
                                              });
     };
-    EXPECT_EQ(test_support::compare_with_reference(render(), reference("toolbar.png")), "");
+    EXPECT_TRUE(test_images::matches_reference(render(), reference("toolbar.png")));
 
     // A bypassed effect shows its button off; a saved preset enables delete.
     fx.effect->set_bypass(true);
     ASSERT_TRUE(pump_until([&] { return tb->getBypassButton()->getValue() == 0.f; }));
     save_named("Look");
     ASSERT_TRUE(tb->getDeleteButton()->getMouseEnabled());
-    EXPECT_EQ(test_support::compare_with_reference(render(), reference("toolbar_saved_bypassed.png")), "");
+    EXPECT_TRUE(test_images::matches_reference(render(), reference("toolbar_saved_bypassed.png")));
 }
 
 TEST_F(toolbar, a_copy_shares_the_children_and_the_frame)

@@ -4,13 +4,14 @@
 #include "CQVRoundedGreySlider.h"
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "CQVBitmap.h"
-#include "image_compare.h"
+#include "reference_image.h"
 #include "shared/types.h"
 #include "vstgui/lib/cdrawcontext.h"
 #include "vstgui/lib/coffscreencontext.h"
@@ -188,7 +189,8 @@ TEST_F(slider_rows, DrawnRowsMatchTheReference)
     context->beginDraw();
     panel->drawRect(context, panel->getViewSize());
     context->endDraw();
-    EXPECT_EQ(test_support::compare_with_reference(context->getBitmap(), "../view/reference/slider_rows.png"), "");
+    EXPECT_TRUE(test_images::matches_reference(context->getBitmap(),
+                                               std::filesystem::path(VIEW_REFERENCE_DIR) / "slider_rows.png"));
 }
 
 } // namespace

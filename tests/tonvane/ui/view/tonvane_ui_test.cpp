@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,8 +21,8 @@
 #include "CQVHistogram.h"
 #include "CQVPluginToolbar.h"
 #include "CQVScrollView.h"
-#include "image_compare.h"
 #include "platform/event_loop.h"
+#include "reference_image.h"
 #include "shared/chost_v1.h"
 #include "shared/cparameter_boolean_v1.h"
 #include "shared/cparameter_continuous_v1.h"
@@ -264,17 +265,14 @@ protected:
         return bitmap;
     }
 
-    // Empty when the window matches reference/<name>. Text edges may differ a
-    // little between font renderers; the layout may not.
-    std::string screenshot_differences(const std::string& name)
+    // Text edges may differ a little between font renderers; the layout may not.
+    testing::AssertionResult screenshot_matches(const std::string& name)
     {
         auto shot = screenshot();
         if (!shot)
-            return "no screenshot";
-        test_support::image_tolerance tolerance;
-        tolerance.channel_threshold = 24;
-        tolerance.failing_fraction_allowed = 0.01;
-        return test_support::compare_with_reference(shot, "../view/reference/" + name, tolerance);
+            return testing::AssertionFailure() << "no screenshot";
+        return test_images::matches_reference(shot, std::filesystem::path(VIEW_REFERENCE_DIR) / name,
+                                              {.channel = 24, .failing_fraction = 0.01});
     }
 
     Display* display = nullptr;
@@ -574,7 +572,7 @@ TEST_F(editor_window, SmallestGermanEditorBeforeThePreviewLooksLikeTheReference)
     open(1024, 768);
     XTestFakeMotionEvent(display, DefaultScreen(display), 0, 0, CurrentTime);
     run_for(200);
-    EXPECT_EQ(screenshot_differences("editor_1024x528_de.png"), "");
+    EXPECT_TRUE(screenshot_matches("editor_1024x528_de.png"));
 }
 
 TEST_F(editor_window, LooksLikeTheReference)
@@ -591,7 +589,7 @@ TEST_F(editor_window, LooksLikeTheReference)
     ASSERT_TRUE(run_until([&] { return ui->getPreview()->getBackground() != nullptr; }));
     ASSERT_TRUE(run_until([&] { return ui->getAnalyzeButton()->getRightIcon() == nullptr; }, 5000));
     run_for(200);
-    EXPECT_EQ(screenshot_differences("editor_1440x769.png"), "");
+    EXPECT_TRUE(screenshot_matches("editor_1440x769.png"));
 }
 
 } // namespace

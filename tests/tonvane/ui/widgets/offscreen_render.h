@@ -26,10 +26,8 @@ rgba pixel(VSTGUI::COffscreenContext* context, int x, int y);
 // True when both renders have identical pixels.
 bool same_pixels(VSTGUI::COffscreenContext* a, VSTGUI::COffscreenContext* b);
 
-// Compares with references/<name>.png: a pixel fails when a channel differs
-// by more than 40; at most 0.5 % of the pixels may fail. The render is saved
-// as <name>.png in the build's actual/ folder. With TONVANE_UPDATE_REFERENCES=1
-// in the environment the reference is written instead.
+// Compares with references/<name>.png (see reference_image.h): a pixel fails
+// when a channel differs by more than 40; at most 0.5 % of the pixels may fail.
 testing::AssertionResult matches_reference(VSTGUI::COffscreenContext* context, const std::string& name);
 
 } // namespace widgets_test
