@@ -162,6 +162,13 @@ void count_stored_row(const std::uint8_t* row, std::size_t width, std::int32_t f
     }
 }
 
+void add_counts(histogram_counts& into, const histogram_counts& from)
+{
+    for (int ch = 0; ch < histogram_channels; ++ch)
+        for (int l = 0; l < histogram_levels; ++l)
+            into.counts[ch][l] += from.counts[ch][l];
+}
+
 // Enough bands to keep every worker busy when rows differ in cost, few enough
 // that the merge stays negligible.
 constexpr std::size_t bands_per_worker = 4;
@@ -196,9 +203,7 @@ void count_histogram_rows(const image& img, std::size_t first_row, std::size_t e
     std::memset(&odd, 0, sizeof odd);
     for (std::size_t a = first_row; a < end_row; ++a)
         count_stored_row(img.row(a), img.width, img.format, counts, odd);
-    for (int ch = 0; ch < histogram_channels; ++ch)
-        for (int l = 0; l < histogram_levels; ++l)
-            counts.counts[ch][l] += odd.counts[ch][l];
+    add_counts(counts, odd);
 }
 
 void count_histogram(const image& img, histogram_counts& counts)
@@ -216,9 +221,7 @@ void count_histogram(const image& img, histogram_counts& counts)
         count_histogram_rows(img, first, first + rows_per_band, local);
     });
     for (const histogram_counts& p : partial)
-        for (int ch = 0; ch < histogram_channels; ++ch)
-            for (int l = 0; l < histogram_levels; ++l)
-                counts.counts[ch][l] += p.counts[ch][l];
+        add_counts(counts, p);
 }
 
 void scale_histogram(const histogram_counts& counts, std::int32_t bins[histogram_channels][histogram_levels])
@@ -247,10 +250,10 @@ void calculate_histogram_of_colors(const std::vector<argb_float>& colors,
     histogram_counts counts;
     std::memset(&counts, 0, sizeof counts);
     for (const argb_float& c : colors) {
-        ++counts.counts[0][round_to_level(c.red * 255.0f)];
-        ++counts.counts[1][round_to_level(c.green * 255.0f)];
-        ++counts.counts[2][round_to_level(c.blue * 255.0f)];
-        ++counts.counts[3][round_to_level(((c.green + c.red) + c.blue) * 255.0f / 3.0f)];
+        int level[4];
+        levels_of(c.red, c.green, c.blue, level);
+        for (int ch = 0; ch < histogram_channels; ++ch)
+            ++counts.counts[ch][level[ch]];
     }
     scale_histogram(counts, bins);
 }
