@@ -1,7 +1,5 @@
 #include "shared/cparameter_boolean_v1.h"
 
-#include <cstring>
-
 namespace qv1 {
 
 cparameter_boolean_v1::cparameter_boolean_v1(std::weak_ptr<icomponent_v1> component, std::string name,
@@ -20,10 +18,7 @@ bool cparameter_boolean_v1::get_value()
 
 void cparameter_boolean_v1::set_value(bool value, bool from_host)
 {
-    param_value record = get_param_value();
-    std::memset(&record.value, 0, sizeof record.value);
-    record.value.bytes[0] = value ? 1 : 0;
-    cparameter_v1::set_param_value(record, from_host);
+    set_value_with([&](param_value& record) { record.value.bytes[0] = value ? 1 : 0; }, from_host);
 }
 
 float cparameter_boolean_v1::get_value_normalized()

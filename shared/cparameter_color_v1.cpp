@@ -1,7 +1,5 @@
 #include "shared/cparameter_color_v1.h"
 
-#include <cstring>
-
 namespace qv1 {
 
 cparameter_color_v1::cparameter_color_v1(std::weak_ptr<icomponent_v1> component, std::string name,
@@ -20,10 +18,7 @@ param_argb cparameter_color_v1::get_value()
 
 void cparameter_color_v1::set_value(param_argb value, bool from_host)
 {
-    param_value record = get_param_value();
-    std::memset(&record.value, 0, sizeof record.value);
-    record.value.argb = value;
-    cparameter_v1::set_param_value(record, from_host);
+    set_value_with([&](param_value& record) { record.value.argb = value; }, from_host);
 }
 
 } // namespace qv1

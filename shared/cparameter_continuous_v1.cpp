@@ -1,7 +1,5 @@
 #include "shared/cparameter_continuous_v1.h"
 
-#include <cstring>
-
 namespace qv1 {
 
 cparameter_continuous_v1::cparameter_continuous_v1(std::weak_ptr<icomponent_v1> component, std::string name,
@@ -22,10 +20,7 @@ float cparameter_continuous_v1::get_value()
 
 void cparameter_continuous_v1::set_value(float value, bool from_host)
 {
-    param_value record = get_param_value();
-    std::memset(&record.value, 0, sizeof record.value);
-    record.value.f = value;
-    cparameter_v1::set_param_value(record, from_host);
+    set_value_with([&](param_value& record) { record.value.f = value; }, from_host);
 }
 
 float cparameter_continuous_v1::get_value_normalized()
@@ -35,10 +30,9 @@ float cparameter_continuous_v1::get_value_normalized()
 
 void cparameter_continuous_v1::set_value_normalized(float normalized, bool from_host)
 {
-    param_value record = get_param_value();
-    std::memset(&record.value, 0, sizeof record.value);
-    record.value.f = (record.max.f - record.min.f) * normalized + record.min.f;
-    cparameter_v1::set_param_value(record, from_host);
+    set_value_with([&](param_value& record) {
+        record.value.f = (record.max.f - record.min.f) * normalized + record.min.f;
+    }, from_host);
 }
 
 } // namespace qv1

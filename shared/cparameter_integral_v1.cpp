@@ -1,7 +1,5 @@
 #include "shared/cparameter_integral_v1.h"
 
-#include <cstring>
-
 #include <cmath>
 
 namespace qv1 {
@@ -24,10 +22,7 @@ std::int32_t cparameter_integral_v1::get_value()
 
 void cparameter_integral_v1::set_value(std::int32_t value, bool from_host)
 {
-    param_value record = get_param_value();
-    std::memset(&record.value, 0, sizeof record.value);
-    record.value.i = value;
-    cparameter_v1::set_param_value(record, from_host);
+    set_value_with([&](param_value& record) { record.value.i = value; }, from_host);
 }
 
 float cparameter_integral_v1::get_value_normalized()
@@ -47,9 +42,7 @@ void cparameter_integral_v1::set_value_normalized(float normalized, bool from_ho
         v = -2147483648.0f;
     if (v >= 2147483648.0f)
         v = 2147483520.0f;  // largest float below 2^31
-    std::memset(&record.value, 0, sizeof record.value);
-    record.value.i = static_cast<std::int32_t>(v);
-    cparameter_v1::set_param_value(record, from_host);
+    set_value_with([&](param_value& r) { r.value.i = static_cast<std::int32_t>(v); }, from_host);
 }
 
 } // namespace qv1

@@ -2,6 +2,7 @@
 // Base implementation of a parameter: clamps and validates every set, keeps the
 // previous value, tells the host object and, on a real change, the view.
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,16 @@ protected:
         if (v > max)
             v = max;
         return v;
+    }
+    // Sets a new value through set_param_value: `fill` writes it into a copy of
+    // the current record whose value bytes are cleared first.
+    template <class Fill>
+    void set_value_with(Fill fill, bool from_host)
+    {
+        param_value record = get_param_value();
+        std::memset(&record.value, 0, sizeof record.value);
+        fill(record);
+        cparameter_v1::set_param_value(record, from_host);
     }
     // Clamps kinds 0 and 1 into the record's own bounds.
     static void clamp_into_bounds(param_value& record);
