@@ -116,14 +116,17 @@ public:
             wake.notify_all();
         }
         job->run_chunks();
-        remove(job);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            erase(job);
+        }
         job->wait();
     }
 
 private:
-    void remove(const std::shared_ptr<apply_job>& job)
+    // The caller holds `mutex`.
+    void erase(const std::shared_ptr<apply_job>& job)
     {
-        std::lock_guard<std::mutex> lock(mutex);
         auto it = std::find(jobs.begin(), jobs.end(), job);
         if (it != jobs.end())
             jobs.erase(it);
@@ -144,9 +147,7 @@ private:
             lock.unlock();
             job->run_chunks();
             lock.lock();
-            auto it = std::find(jobs.begin(), jobs.end(), job);
-            if (it != jobs.end())
-                jobs.erase(it);
+            erase(job);
         }
     }
 
