@@ -161,11 +161,14 @@ private:
         if (!request_.message.empty())
             y += 8 + message_lines_.size() * kMessageSize * kLineGap;
         y += 16;
-        select_font(cr, kMessageSize, false);
-        const double default_w = std::max<double>(kButtonMinWidth, text_width(cr, request_.default_button) + 28);
+        // Button labels use the message font, still selected.
+        const auto button_width = [&](const std::string& label) {
+            return std::max<double>(kButtonMinWidth, text_width(cr, label) + 28);
+        };
+        const double default_w = button_width(request_.default_button);
         default_box_ = {kWidth - kPadding - default_w, y, default_w, kButtonHeight};
         if (has_alternate()) {
-            const double alt_w = std::max<double>(kButtonMinWidth, text_width(cr, request_.alternate_button) + 28);
+            const double alt_w = button_width(request_.alternate_button);
             alternate_box_ = {default_box_.x - kButtonGap - alt_w, y, alt_w, kButtonHeight};
         }
         height_ = static_cast<int>(y + kButtonHeight + kPadding);
