@@ -164,6 +164,12 @@ struct pair_counts {
     }
 };
 
+// Mean of red, green and blue, summed in that order.
+inline float grey_of(const argb_float& c)
+{
+    return ((c.red + c.green) + c.blue) / 3.0f;
+}
+
 struct mean_sums {
     std::int64_t sum = 0;
     std::int64_t weight = 1;
@@ -244,14 +250,10 @@ void calculate_low_and_high_colors(histogram_input& h, float lo, float hi)
 
     argb_float low_color{255.0f, mean_of(low[0]), mean_of(low[1]), mean_of(low[2])};
     argb_float high_color{255.0f, mean_of(high[0]), mean_of(high[1]), mean_of(high[2])};
-    if (low_index == 0) {
-        const float grey = ((low_color.red + low_color.green) + low_color.blue) / 3.0f;
-        low_color.red = low_color.green = low_color.blue = grey;
-    }
-    if (high_index == 255) {
-        const float grey = ((high_color.red + high_color.green) + high_color.blue) / 3.0f;
-        high_color.red = high_color.green = high_color.blue = grey;
-    }
+    if (low_index == 0)
+        low_color.red = low_color.green = low_color.blue = grey_of(low_color);
+    if (high_index == 255)
+        high_color.red = high_color.green = high_color.blue = grey_of(high_color);
     h.low_index = low_index;
     h.high_index = high_index;
     h.low_color = low_color;
@@ -331,14 +333,14 @@ void calculate_gray_adjust(histogram_input& h, float filmic)
     argb_float s0 = none_low, d0 = none_low;
     if (h.low_index > 0 && h.low_color != none_low) {
         s0 = h.low_color;
-        const float m = ((s0.red + s0.green) + s0.blue) / 3.0f;
+        const float m = grey_of(s0);
         d0 = {255.0f, m * filmic, m * filmic, m * filmic};
     }
     const argb_float none_high{255.0f, 255.0f, 255.0f, 255.0f};
     argb_float s1 = none_high, d1 = none_high;
     if (h.high_index <= 254 && h.high_color != none_low) {
         s1 = h.high_color;
-        const float m = ((s1.red + s1.green) + s1.blue) / 3.0f;
+        const float m = grey_of(s1);
         const float t = (m - 255.0f) * filmic + 255.0f;
         d1 = {255.0f, t, t, t};
     }
