@@ -104,8 +104,7 @@ bool tonvane::is_state_rejected(std::vector<std::uint8_t>&, bool, std::string&)
 
 std::size_t tonvane::get_state_size() const
 {
-    return state_record_size * static_cast<std::size_t>(get_parameter_count()) + state_header_size +
-           tonvane_state_part_size;
+    return ccomponent_v1::get_state_size() + tonvane_state_part_size;
 }
 
 std::vector<std::uint8_t> tonvane::get_state()
@@ -129,7 +128,7 @@ bool tonvane::set_state(std::vector<std::uint8_t>& state, bool from_host)
     if (state.size() < get_state_size())
         return r;
     // The component's own parameter count places the part, whatever the blob says.
-    const std::size_t o = state_header_size + state_record_size * static_cast<std::size_t>(get_parameter_count());
+    const std::size_t o = ccomponent_v1::get_state_size();
     std::uint32_t tag;
     std::uint16_t version;
     std::memcpy(&tag, state.data() + o + 1, 4);
