@@ -97,14 +97,7 @@ std::shared_ptr<window> window_factory::create_window(rect size, std::string tit
     const platform::native_handle parent_handle = native_handle_of(parent);
 
     // The screen the parent overlaps most; a later screen wins a tie.
-    platform::screen_rect screen = platform::main_screen();
-    platform::screen_rect parent_frame;
-    if (platform::window_frame(parent_handle, parent_frame)) {
-        const auto screens = platform::list_screens();
-        const int best = platform::best_overlap(parent_frame, screens, platform::overlap_tie::later_wins);
-        if (best >= 0)
-            screen = screens[best];
-    }
+    const platform::screen_rect screen = platform::screen_for_window(parent_handle, platform::overlap_tie::later_wins);
 
     platform::screen_rect content;
     content.x = screen.x + static_cast<int>(std::ceil((screen.width - static_cast<double>(size.width)) / 2.0));
