@@ -54,6 +54,12 @@ monitor_list query_monitors()
     return list;
 }
 
+// The primary monitor, else the first.
+screen_rect main_of(const monitor_list& list)
+{
+    return list.screens[list.primary >= 0 ? list.primary : 0];
+}
+
 } // namespace
 
 std::vector<screen_rect> list_screens()
@@ -66,7 +72,7 @@ screen_rect main_screen()
     const auto list = query_monitors();
     if (list.screens.empty())
         return {};
-    return list.screens[list.primary >= 0 ? list.primary : 0];
+    return main_of(list);
 }
 
 int best_overlap(const screen_rect& area, const std::vector<screen_rect>& screens, overlap_tie tie)
@@ -108,7 +114,7 @@ screen_rect screen_for_window(native_handle window, overlap_tie tie)
     const auto list = query_monitors();
     if (list.screens.empty())
         return {};
-    const screen_rect main = list.screens[list.primary >= 0 ? list.primary : 0];
+    const screen_rect main = main_of(list);
     screen_rect frame;
     if (!window_frame(window, frame))
         return main;
