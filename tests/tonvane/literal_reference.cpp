@@ -27,39 +27,32 @@ namespace {
 
 argb_float decode(const image& img, const std::uint8_t* row, std::size_t j)
 {
+    float p[4];  // components in stored order
     switch (img.format) {
-    case 0: {
-        const std::uint8_t* p = row + 4 * j;
-        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
-    }
+    case 0:
+    case 4:
+        for (int k = 0; k < 4; ++k)
+            p[k] = row[4 * j + k] / 255.0f;
+        break;
     case 1:
-    case 2: {
-        std::uint16_t p[4];
-        std::memcpy(p, row + 8 * j, 8);
-        return {p[0] / 32767.0f, p[1] / 32767.0f, p[2] / 32767.0f, p[3] / 32767.0f};
-    }
-    case 3: {
-        float p[4];
-        std::memcpy(p, row + 16 * j, 16);
-        return {p[0], p[1], p[2], p[3]};
-    }
-    case 4: {
-        const std::uint8_t* p = row + 4 * j;
-        return {p[3] / 255.0f, p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
-    }
+    case 2:
     case 5: {
-        std::uint16_t p[4];
-        std::memcpy(p, row + 8 * j, 8);
-        return {p[3] / 32767.0f, p[0] / 32767.0f, p[1] / 32767.0f, p[2] / 32767.0f};
+        std::uint16_t v[4];
+        std::memcpy(v, row + 8 * j, 8);
+        for (int k = 0; k < 4; ++k)
+            p[k] = v[k] / 32767.0f;
+        break;
     }
-    case 6: {
-        float p[4];
+    case 3:
+    case 6:
         std::memcpy(p, row + 16 * j, 16);
-        return {p[3], p[0], p[1], p[2]};
-    }
+        break;
     default:
         return {0, 0, 0, 0};
     }
+    if (img.format >= 4)  // RGBA
+        return {p[3], p[0], p[1], p[2]};
+    return {p[0], p[1], p[2], p[3]};
 }
 
 const std::uint8_t* stored_row(const image& img, std::size_t r)
