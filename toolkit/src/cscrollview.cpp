@@ -83,40 +83,32 @@ void CScrollView::recalculateSubViews()
         if (active & kVerticalScrollbar)
             scsize.right -= scrollbarWidth;
     }
-    if (style & kHorizontalScrollbar) {
-        CRect r(0, h - scrollbarWidth, w - (both ? scrollbarWidth - 1 : 0), h);
-        if (!hsb) {
-            hsb = new CScrollbar(r, this, kHSBTag, CScrollbar::kHorizontal, containerSize);
-            hsb->setAutosizeFlags(kAutosizeLeft | kAutosizeRight | kAutosizeBottom);
-            addViewImpl(hsb, nullptr);
-        } else {
-            hsb->setViewSize(r, true);
-            hsb->setMouseableArea(r);
+    // Makes, places or removes one scroll bar as the style asks.
+    const auto placeScrollbar = [&](CScrollbar*& bar, int32_t kind, const CRect& r, int32_t tag,
+                                    CScrollbar::ScrollbarDirection direction, int32_t autosize) {
+        if (!(style & kind)) {
+            if (bar) {
+                removeViewImpl(bar, true);
+                bar = nullptr;
+            }
+            return;
         }
-        hsb->setScrollSize(containerSize);
-        hsb->setOverlayStyle(style & kOverlayScrollbars);
-        hsb->setVisible(active & kHorizontalScrollbar);
-    } else if (hsb) {
-        removeViewImpl(hsb, true);
-        hsb = nullptr;
-    }
-    if (style & kVerticalScrollbar) {
-        CRect r(w - scrollbarWidth, 0, w, h - (both ? scrollbarWidth - 1 : 0));
-        if (!vsb) {
-            vsb = new CScrollbar(r, this, kVSBTag, CScrollbar::kVertical, containerSize);
-            vsb->setAutosizeFlags(kAutosizeTop | kAutosizeRight | kAutosizeBottom);
-            addViewImpl(vsb, nullptr);
+        if (!bar) {
+            bar = new CScrollbar(r, this, tag, direction, containerSize);
+            bar->setAutosizeFlags(autosize);
+            addViewImpl(bar, nullptr);
         } else {
-            vsb->setViewSize(r, true);
-            vsb->setMouseableArea(r);
+            bar->setViewSize(r, true);
+            bar->setMouseableArea(r);
         }
-        vsb->setScrollSize(containerSize);
-        vsb->setOverlayStyle(style & kOverlayScrollbars);
-        vsb->setVisible(active & kVerticalScrollbar);
-    } else if (vsb) {
-        removeViewImpl(vsb, true);
-        vsb = nullptr;
-    }
+        bar->setScrollSize(containerSize);
+        bar->setOverlayStyle(style & kOverlayScrollbars);
+        bar->setVisible(active & kind);
+    };
+    placeScrollbar(hsb, kHorizontalScrollbar, CRect(0, h - scrollbarWidth, w - (both ? scrollbarWidth - 1 : 0), h),
+                   kHSBTag, CScrollbar::kHorizontal, kAutosizeLeft | kAutosizeRight | kAutosizeBottom);
+    placeScrollbar(vsb, kVerticalScrollbar, CRect(w - scrollbarWidth, 0, w, h - (both ? scrollbarWidth - 1 : 0)),
+                   kVSBTag, CScrollbar::kVertical, kAutosizeTop | kAutosizeRight | kAutosizeBottom);
     sc->setViewSize(scsize, true);
     sc->setMouseableArea(scsize);
     if (hsb)
