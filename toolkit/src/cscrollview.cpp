@@ -228,26 +228,21 @@ void CScrollView::makeRectVisible(const CRect& rect)
     // rect is in content coordinates; the visible window starts at the offset.
     const CCoord visibleLeft = containerSize.left - scrollOffset.x;
     const CCoord visibleTop = scrollOffset.y - containerSize.top;
-    if (hsb && containerSize.getWidth() > vsize.getWidth()) {
-        CCoord x = visibleLeft;
-        if (rect.left < x)
-            x = rect.left;
-        else if (rect.right > x + vsize.getWidth())
-            x = rect.right - vsize.getWidth();
-        hsb->setValue(static_cast<float>(std::clamp(x / (containerSize.getWidth() - vsize.getWidth()), 0.0, 1.0)));
-        hsb->onVisualChange();
-        valueChanged(hsb);
-    }
-    if (vsb && containerSize.getHeight() > vsize.getHeight()) {
-        CCoord y = visibleTop;
-        if (rect.top < y)
-            y = rect.top;
-        else if (rect.bottom > y + vsize.getHeight())
-            y = rect.bottom - vsize.getHeight();
-        vsb->setValue(static_cast<float>(std::clamp(y / (containerSize.getHeight() - vsize.getHeight()), 0.0, 1.0)));
-        vsb->onVisualChange();
-        valueChanged(vsb);
-    }
+    // Moves one bar so that [low, high] lies inside the visible span starting at start.
+    const auto reveal = [this](CScrollbar* bar, CCoord start, CCoord low, CCoord high, CCoord visible,
+                               CCoord content) {
+        if (!bar || content <= visible)
+            return;
+        if (low < start)
+            start = low;
+        else if (high > start + visible)
+            start = high - visible;
+        bar->setValue(static_cast<float>(std::clamp(start / (content - visible), 0.0, 1.0)));
+        bar->onVisualChange();
+        valueChanged(bar);
+    };
+    reveal(hsb, visibleLeft, rect.left, rect.right, vsize.getWidth(), containerSize.getWidth());
+    reveal(vsb, visibleTop, rect.top, rect.bottom, vsize.getHeight(), containerSize.getHeight());
 }
 
 CRect CScrollView::calculateOptimalContainerSize() const
