@@ -1,9 +1,8 @@
 # Editor windows, modal sessions, screens and the alert dialog on X11, behind
 # the portable headers native_window.h, screens.h and alert.h.
 include_guard(GLOBAL)
+# Links the cairo target the toolkit finds (PkgConfig::TONVANE_CAIRO).
 find_package(X11 REQUIRED)
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(TONVANE_WINDOWS_CAIRO REQUIRED IMPORTED_TARGET cairo cairo-xlib)
 
 add_library(platform_windows STATIC
   ${CMAKE_CURRENT_LIST_DIR}/alert.cpp
@@ -14,5 +13,5 @@ add_library(platform_windows STATIC
 target_include_directories(platform_windows PUBLIC ${PROJECT_SOURCE_DIR}/platform/include)
 target_link_libraries(platform_windows
   PUBLIC platform_x11
-  PRIVATE X11::X11 X11::Xrandr PkgConfig::TONVANE_WINDOWS_CAIRO)
+  PRIVATE X11::X11 X11::Xrandr PkgConfig::TONVANE_CAIRO)
 target_compile_features(platform_windows PUBLIC cxx_std_20)

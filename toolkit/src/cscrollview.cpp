@@ -83,40 +83,32 @@ void CScrollView::recalculateSubViews()
         if (active & kVerticalScrollbar)
             scsize.right -= scrollbarWidth;
     }
-    if (style & kHorizontalScrollbar) {
-        CRect r(0, h - scrollbarWidth, w - (both ? scrollbarWidth - 1 : 0), h);
-        if (!hsb) {
-            hsb = new CScrollbar(r, this, kHSBTag, CScrollbar::kHorizontal, containerSize);
-            hsb->setAutosizeFlags(kAutosizeLeft | kAutosizeRight | kAutosizeBottom);
-            addViewImpl(hsb, nullptr);
-        } else {
-            hsb->setViewSize(r, true);
-            hsb->setMouseableArea(r);
+    // Makes, places or removes one scroll bar as the style asks.
+    const auto placeScrollbar = [&](CScrollbar*& bar, int32_t kind, const CRect& r, int32_t tag,
+                                    CScrollbar::ScrollbarDirection direction, int32_t autosize) {
+        if (!(style & kind)) {
+            if (bar) {
+                removeViewImpl(bar, true);
+                bar = nullptr;
+            }
+            return;
         }
-        hsb->setScrollSize(containerSize);
-        hsb->setOverlayStyle(style & kOverlayScrollbars);
-        hsb->setVisible(active & kHorizontalScrollbar);
-    } else if (hsb) {
-        removeViewImpl(hsb, true);
-        hsb = nullptr;
-    }
-    if (style & kVerticalScrollbar) {
-        CRect r(w - scrollbarWidth, 0, w, h - (both ? scrollbarWidth - 1 : 0));
-        if (!vsb) {
-            vsb = new CScrollbar(r, this, kVSBTag, CScrollbar::kVertical, containerSize);
-            vsb->setAutosizeFlags(kAutosizeTop | kAutosizeRight | kAutosizeBottom);
-            addViewImpl(vsb, nullptr);
+        if (!bar) {
+            bar = new CScrollbar(r, this, tag, direction, containerSize);
+            bar->setAutosizeFlags(autosize);
+            addViewImpl(bar, nullptr);
         } else {
-            vsb->setViewSize(r, true);
-            vsb->setMouseableArea(r);
+            bar->setViewSize(r, true);
+            bar->setMouseableArea(r);
         }
-        vsb->setScrollSize(containerSize);
-        vsb->setOverlayStyle(style & kOverlayScrollbars);
-        vsb->setVisible(active & kVerticalScrollbar);
-    } else if (vsb) {
-        removeViewImpl(vsb, true);
-        vsb = nullptr;
-    }
+        bar->setScrollSize(containerSize);
+        bar->setOverlayStyle(style & kOverlayScrollbars);
+        bar->setVisible(active & kind);
+    };
+    placeScrollbar(hsb, kHorizontalScrollbar, CRect(0, h - scrollbarWidth, w - (both ? scrollbarWidth - 1 : 0), h),
+                   kHSBTag, CScrollbar::kHorizontal, kAutosizeLeft | kAutosizeRight | kAutosizeBottom);
+    placeScrollbar(vsb, kVerticalScrollbar, CRect(w - scrollbarWidth, 0, w, h - (both ? scrollbarWidth - 1 : 0)),
+                   kVSBTag, CScrollbar::kVertical, kAutosizeTop | kAutosizeRight | kAutosizeBottom);
     sc->setViewSize(scsize, true);
     sc->setMouseableArea(scsize);
     if (hsb)
@@ -236,26 +228,21 @@ void CScrollView::makeRectVisible(const CRect& rect)
     // rect is in content coordinates; the visible window starts at the offset.
     const CCoord visibleLeft = containerSize.left - scrollOffset.x;
     const CCoord visibleTop = scrollOffset.y - containerSize.top;
-    if (hsb && containerSize.getWidth() > vsize.getWidth()) {
-        CCoord x = visibleLeft;
-        if (rect.left < x)
-            x = rect.left;
-        else if (rect.right > x + vsize.getWidth())
-            x = rect.right - vsize.getWidth();
-        hsb->setValue(static_cast<float>(std::clamp(x / (containerSize.getWidth() - vsize.getWidth()), 0.0, 1.0)));
-        hsb->onVisualChange();
-        valueChanged(hsb);
-    }
-    if (vsb && containerSize.getHeight() > vsize.getHeight()) {
-        CCoord y = visibleTop;
-        if (rect.top < y)
-            y = rect.top;
-        else if (rect.bottom > y + vsize.getHeight())
-            y = rect.bottom - vsize.getHeight();
-        vsb->setValue(static_cast<float>(std::clamp(y / (containerSize.getHeight() - vsize.getHeight()), 0.0, 1.0)));
-        vsb->onVisualChange();
-        valueChanged(vsb);
-    }
+    // Moves one bar so that [low, high] lies inside the visible span starting at start.
+    const auto reveal = [this](CScrollbar* bar, CCoord start, CCoord low, CCoord high, CCoord visible,
+                               CCoord content) {
+        if (!bar || content <= visible)
+            return;
+        if (low < start)
+            start = low;
+        else if (high > start + visible)
+            start = high - visible;
+        bar->setValue(static_cast<float>(std::clamp(start / (content - visible), 0.0, 1.0)));
+        bar->onVisualChange();
+        valueChanged(bar);
+    };
+    reveal(hsb, visibleLeft, rect.left, rect.right, vsize.getWidth(), containerSize.getWidth());
+    reveal(vsb, visibleTop, rect.top, rect.bottom, vsize.getHeight(), containerSize.getHeight());
 }
 
 CRect CScrollView::calculateOptimalContainerSize() const

@@ -115,6 +115,19 @@ void CParamDisplay::drawBack(CDrawContext* pContext, CBitmap* newBack)
     pContext->restoreGlobalState();
 }
 
+CRect CParamDisplay::beginTextArea(CDrawContext* pContext, const CRect& size) const
+{
+    CRect textRect = size;
+    textRect.inset(textInset.x, textInset.y);
+    pContext->saveGlobalState();
+    CRect clip;
+    pContext->getClipRect(clip);
+    clip.bound(textRect);
+    pContext->setClipRect(clip);
+    pContext->setFont(fontID);
+    return textRect;
+}
+
 void CParamDisplay::drawPlatformText(CDrawContext* pContext, UTF8StringPtr string)
 {
     drawPlatformText(pContext, string, getViewSize());
@@ -124,15 +137,8 @@ void CParamDisplay::drawPlatformText(CDrawContext* pContext, UTF8StringPtr strin
 {
     if (!string || !*string || !fontID)
         return;
-    CRect textRect = size;
-    textRect.inset(textInset.x, textInset.y);
-    pContext->saveGlobalState();
-    CRect clip;
-    pContext->getClipRect(clip);
-    clip.bound(textRect);
-    pContext->setClipRect(clip);
+    const CRect textRect = beginTextArea(pContext, size);
     pContext->setDrawMode(kAntiAliasing);
-    pContext->setFont(fontID);
     if (style & kShadowText) {
         CRect shadow = textRect;
         shadow.offset(shadowTextOffset);

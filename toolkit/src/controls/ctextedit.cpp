@@ -6,9 +6,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 namespace VSTGUI {
 namespace {
+
+// One bullet per character (per UTF-8 lead byte) of text, as a secure field shows it.
+std::string bulletsFor(std::string_view text)
+{
+    std::string bullets;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80)
+            bullets += "\xE2\x80\xA2";
+    return bullets;
+}
 
 std::string encodeUTF8(int32_t c)
 {
@@ -94,13 +105,7 @@ void CTextEdit::setValue(float val)
 std::string CTextEdit::getDisplayText() const
 {
     const std::string& t = editingText ? editText : getText().getString();
-    if (!secureStyle)
-        return t;
-    std::string bullets;
-    for (unsigned char c : t)
-        if ((c & 0xC0) != 0x80)
-            bullets += "\xE2\x80\xA2";
-    return bullets;
+    return secureStyle ? bulletsFor(t) : t;
 }
 
 void CTextEdit::draw(CDrawContext* pContext)
@@ -120,14 +125,7 @@ void CTextEdit::draw(CDrawContext* pContext)
         return;
     }
     // Editing: selection, text and caret.
-    CRect textRect = getViewSize();
-    textRect.inset(textInset.x, textInset.y);
-    pContext->saveGlobalState();
-    CRect clip;
-    pContext->getClipRect(clip);
-    clip.bound(textRect);
-    pContext->setClipRect(clip);
-    pContext->setFont(fontID);
+    const CRect textRect = beginTextArea(pContext, getViewSize());
     const CCoord fullWidth = pContext->getStringWidth(shown.c_str());
     CCoord x0 = textRect.left;
     if (horiTxtAlign == kCenterText)
@@ -135,11 +133,8 @@ void CTextEdit::draw(CDrawContext* pContext)
     else if (horiTxtAlign == kRightText)
         x0 = textRect.right - fullWidth;
     auto xAt = [&](size_t pos) {
-        std::string prefix = secureStyle ? std::string() : editText.substr(0, pos);
-        if (secureStyle)
-            for (size_t i = 0; i < pos; ++i)
-                if ((static_cast<unsigned char>(editText[i]) & 0xC0) != 0x80)
-                    prefix += "\xE2\x80\xA2";
+        const std::string prefix = secureStyle ? bulletsFor(std::string_view(editText).substr(0, pos))
+                                               : editText.substr(0, pos);
         return x0 + pContext->getStringWidth(prefix.c_str());
     };
     const size_t selA = std::min(cursor, selectionStart), selB = std::max(cursor, selectionStart);

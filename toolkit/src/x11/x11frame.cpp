@@ -160,12 +160,9 @@ public:
 
     bool getCurrentMousePosition(CPoint& p) const override
     {
-        if (!window)
-            return false;
-        Window root, child;
-        int rx, ry, wx, wy;
-        unsigned mask;
-        if (!XQueryPointer(display, window, &root, &child, &rx, &ry, &wx, &wy, &mask))
+        int wx = 0, wy = 0;
+        unsigned mask = 0;
+        if (!queryPointer(wx, wy, mask))
             return false;
         p = CPoint(wx, wy);
         return true;
@@ -173,12 +170,9 @@ public:
 
     bool getCurrentMouseButtons(CButtonState& buttons) const override
     {
-        if (!window)
-            return false;
-        Window root, child;
-        int rx, ry, wx, wy;
+        int wx = 0, wy = 0;
         unsigned mask = 0;
-        if (!XQueryPointer(display, window, &root, &child, &rx, &ry, &wx, &wy, &mask))
+        if (!queryPointer(wx, wy, mask))
             return false;
         buttons = heldButtons(mask) | buttonModifiers(mask);
         return true;
@@ -265,6 +259,16 @@ public:
     }
 
 private:
+    // The pointer in window coordinates and the button and modifier mask.
+    bool queryPointer(int& wx, int& wy, unsigned& mask) const
+    {
+        if (!window)
+            return false;
+        Window root, child;
+        int rx, ry;
+        return XQueryPointer(display, window, &root, &child, &rx, &ry, &wx, &wy, &mask);
+    }
+
     void createSurfaces()
     {
         windowSurface = cairo_xlib_surface_create(display, window, visual, width, height);

@@ -68,6 +68,9 @@ protected:
     virtual void drawBack(CDrawContext* pContext, CBitmap* newBack = nullptr);
     virtual void drawPlatformText(CDrawContext* pContext, UTF8StringPtr string);
     virtual void drawPlatformText(CDrawContext* pContext, UTF8StringPtr string, const CRect& size);
+    // Saves the context's state, clips it to size less the text inset and sets
+    // the font; returns that text area. The caller restores the state.
+    CRect beginTextArea(CDrawContext* pContext, const CRect& size) const;
     virtual void drawStyleChanged() {}
 
     ValueToStringFunction valueToString;
