@@ -3,9 +3,11 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <random>
 #include <vector>
 
 #include <rapidjson/document.h>
@@ -406,13 +408,25 @@ int preset_manager::save_preset(const std::string& name, bool overwrite)
             return preset_exists;
         }
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    // Written beside the preset and renamed over it: a save that fails half-way
+    // (disk full) must not leave a cut-short file where the old preset was. The
+    // hidden name has no ".json", so no listing ever shows it as a preset.
+    const std::string temporary = get_preset_directory() + path_separator() + ".saving-" +
+                                  std::to_string(std::random_device{}()) + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr)
         return preset_not_written;
     const std::string text = preset_text(*owner);
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-    std::fclose(file);
-    return written ? preset_saved : preset_not_written;
+    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+    written = std::fclose(file) == 0 && written;
+    std::error_code error;
+    if (written)
+        std::filesystem::rename(temporary, path, error);
+    if (!written || error) {
+        std::filesystem::remove(temporary, error);
+        return preset_not_written;
+    }
+    return preset_saved;
 }
 
 bool preset_manager::is_preset_rejected(const std::string& path, std::string& reason)

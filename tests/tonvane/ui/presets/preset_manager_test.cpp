@@ -1,5 +1,6 @@
 #include "preset_manager.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -7,6 +8,9 @@
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "graded_effect.h"
 #include "sample_component.h"
@@ -156,6 +160,31 @@ TEST_F(PresetFiles, ExistingFileIsKeptUnlessOverwriteIsAsked)
     EXPECT_NE(second, first);
     EXPECT_NE(second.find("\"param_value\":2.500000\n"), std::string::npos);
     EXPECT_NE(second.find("\"param_value\":[1.000000, 0.000000, 0.000000, 1.000000]\n"), std::string::npos);
+}
+
+// A save that runs out of space half-way (here: a file size limit in a child
+// process) reports failure and leaves the preset it was replacing intact, with
+// nothing half-written beside it.
+TEST_F(PresetFiles, FailedOverwriteKeepsTheOldPreset)
+{
+    const std::string first = saved_sample("Big");
+    ASSERT_GT(first.size(), 1024u);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);  // writes past the limit fail instead
+        const rlimit limit{512, 512};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        component->set(2.5f, 4, false, {1.0f, 0.0f, 0.0f, 1.0f});
+        _exit(manager->save_preset("Big", true));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(read_file(path_of("Big")), first);
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(entry.path().extension(), ".json") << entry.path();
 }
 
 TEST_F(PresetFiles, NamesThatWouldLeaveTheFolderAreRefused)
