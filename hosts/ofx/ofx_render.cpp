@@ -296,11 +296,11 @@ void RenderRows(const row_job& job, row_function row, int height)
 // A packed float copy of a 16-bit host image, rows bottom first.
 std::vector<float> widen_to_float(const image_view& image)
 {
+    if (image.data == nullptr)
+        return {};
     const int width = std::max(0, image.bounds.x2 - image.bounds.x1);
     const int height = std::max(0, image.bounds.y2 - image.bounds.y1);
     std::vector<float> pixels(static_cast<size_t>(width) * height * 4);
-    if (image.data == nullptr)
-        return {};
     for (int r = 0; r < height; ++r) {
         const auto* in = reinterpret_cast<const std::uint16_t*>(image.data + static_cast<std::ptrdiff_t>(r) * image.row_bytes);
         float* out = &pixels[static_cast<size_t>(r) * width * 4];
