@@ -1,5 +1,7 @@
 #include "aex_host/host_window.h"
 
+#include "platform/window_messages.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -182,17 +184,7 @@ std::vector<unsigned> host_window::capture(handle window, int& width, int& heigh
 
 bool host_window::request_close(handle window) const
 {
-    Display* display = as_display(display_);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
-    XFlush(display);
-    return sent;
+    return platform::send_close_request(window);
 }
 
 } // namespace aexsim
