@@ -49,10 +49,6 @@ void send_frame_event(ihost_v1& host, event_type type)
     host.notify(e);
 }
 
-} // namespace
-
-namespace {
-
 #if defined(__SSE2__)
 // Host channels (alpha, red, green, blue: the transform's order) as four ints.
 inline __m128i channels(const PF_Pixel* p)

@@ -296,11 +296,11 @@ void RenderRows(const row_job& job, row_function row, int height)
 // A packed float copy of a 16-bit host image, rows bottom first.
 std::vector<float> widen_to_float(const image_view& image)
 {
+    if (image.data == nullptr)
+        return {};
     const int width = std::max(0, image.bounds.x2 - image.bounds.x1);
     const int height = std::max(0, image.bounds.y2 - image.bounds.y1);
     std::vector<float> pixels(static_cast<size_t>(width) * height * 4);
-    if (image.data == nullptr)
-        return {};
     for (int r = 0; r < height; ++r) {
         const auto* in = reinterpret_cast<const std::uint16_t*>(image.data + static_cast<std::ptrdiff_t>(r) * image.row_bytes);
         float* out = &pixels[static_cast<size_t>(r) * width * 4];
@@ -374,13 +374,16 @@ void SetAllParamsToComponent(OfxImageEffectHandle instance, const std::shared_pt
             continue;
         // Out-arguments start at the component's value: a host that answers
         // without writing them changes nothing.
+        const auto get = [&](auto*... out) {
+            return now ? pm->paramGetValue(handle, out...) : pm->paramGetValueAtTime(handle, time, out...);
+        };
         switch (parameter->get_type()) {
         case qv1::param_type_continuous: {
             auto p = std::dynamic_pointer_cast<qv1::cparameter_continuous_v1>(parameter);
             if (!p)
                 break;
             double v = p->get_value();
-            if ((now ? pm->paramGetValue(handle, &v) : pm->paramGetValueAtTime(handle, time, &v)) == kOfxStatOK)
+            if (get(&v) == kOfxStatOK)
                 p->set_value(static_cast<float>(v), true);
             break;
         }
@@ -389,7 +392,7 @@ void SetAllParamsToComponent(OfxImageEffectHandle instance, const std::shared_pt
             if (!p)
                 break;
             int v = p->get_value();
-            if ((now ? pm->paramGetValue(handle, &v) : pm->paramGetValueAtTime(handle, time, &v)) == kOfxStatOK)
+            if (get(&v) == kOfxStatOK)
                 p->set_value(v, true);
             break;
         }
@@ -398,7 +401,7 @@ void SetAllParamsToComponent(OfxImageEffectHandle instance, const std::shared_pt
             if (!p)
                 break;
             int v = p->get_value() ? 1 : 0;
-            if ((now ? pm->paramGetValue(handle, &v) : pm->paramGetValueAtTime(handle, time, &v)) == kOfxStatOK)
+            if (get(&v) == kOfxStatOK)
                 p->set_value(v != 0, true);
             break;
         }
@@ -408,8 +411,7 @@ void SetAllParamsToComponent(OfxImageEffectHandle instance, const std::shared_pt
                 break;
             const qv1::param_argb c = p->get_value();
             double r = c.red, g = c.green, b = c.blue, a = c.alpha;
-            if ((now ? pm->paramGetValue(handle, &r, &g, &b, &a)
-                     : pm->paramGetValueAtTime(handle, time, &r, &g, &b, &a)) == kOfxStatOK)
+            if (get(&r, &g, &b, &a) == kOfxStatOK)
                 p->set_value(qv1::param_argb{static_cast<float>(a), static_cast<float>(r), static_cast<float>(g),
                                              static_cast<float>(b)},
                              true);
@@ -445,27 +447,18 @@ void SetDirtyParamsToHost(OfxImageEffectHandle instance, const std::shared_ptr<q
         const bool at_time = !std::isnan(time) && keys != 0;
         if (at_time)
             log_line("Setting keypoint, because parameter has keypoints activated!");
+        const auto set = [&](auto... value) {
+            at_time ? pm->paramSetValueAtTime(handle, time, value...) : pm->paramSetValue(handle, value...);
+        };
         const qv1::param_value v = parameter->get_param_value();
         switch (parameter->get_type()) {
-        case qv1::param_type_continuous: {
-            const double d = v.value.f;
-            at_time ? pm->paramSetValueAtTime(handle, time, d) : pm->paramSetValue(handle, d);
-            break;
-        }
-        case qv1::param_type_integral: {
-            const int n = v.value.i;
-            at_time ? pm->paramSetValueAtTime(handle, time, n) : pm->paramSetValue(handle, n);
-            break;
-        }
-        case qv1::param_type_boolean: {
-            const int n = v.value.b ? 1 : 0;
-            at_time ? pm->paramSetValueAtTime(handle, time, n) : pm->paramSetValue(handle, n);
-            break;
-        }
+        case qv1::param_type_continuous: set(static_cast<double>(v.value.f)); break;
+        case qv1::param_type_integral: set(static_cast<int>(v.value.i)); break;
+        case qv1::param_type_boolean: set(v.value.b ? 1 : 0); break;
         case qv1::param_type_color: {
             const qv1::param_argb& c = v.value.argb;
-            const double r = c.red, g = c.green, b = c.blue, a = c.alpha;
-            at_time ? pm->paramSetValueAtTime(handle, time, r, g, b, a) : pm->paramSetValue(handle, r, g, b, a);
+            set(static_cast<double>(c.red), static_cast<double>(c.green), static_cast<double>(c.blue),
+                static_cast<double>(c.alpha));
             break;
         }
         default:

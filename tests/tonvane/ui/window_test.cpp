@@ -9,6 +9,7 @@
 #include "platform/alert.h"
 #include "platform/event_loop.h"
 #include "platform/native_window.h"
+#include "platform/window_messages.h"
 #include "test_display.h"
 #include "vstgui/lib/cframe.h"
 #include "vstgui/lib/controls/cbuttons.h"
@@ -66,21 +67,6 @@ std::string utf8_title(unsigned long w)
         XFree(data);
     }
     return title;
-}
-
-// The window manager's close button, sent the way a window manager sends it.
-void press_close_button(unsigned long w)
-{
-    Display* d = XOpenDisplay(nullptr);
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, w, False, NoEventMask, &e);
-    XCloseDisplay(d);
 }
 
 class EditorWindow : public testing::Test {
@@ -181,7 +167,7 @@ TEST_F(EditorWindow, TheCloseButtonEndsTheSession)
     auto w = factory.create_window({1024, 528}, "t", nullptr);
     ASSERT_TRUE(w);
     w->begin_modal();
-    press_close_button(w->ns_window->handle());
+    platform::send_close_request(w->ns_window->handle());
     for (int i = 0; i < 40 && w->is_modal(); ++i)
         w->pop_pending_messages();
     EXPECT_FALSE(w->is_modal());

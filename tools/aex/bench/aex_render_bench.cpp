@@ -8,7 +8,6 @@
 #include "aex_host/sim_host.h"
 #include "sample_state.h"
 
-#include "shared/chost_v1.h"
 #include "tonvane/tonvane.h"
 
 #include <benchmark/benchmark.h>
@@ -80,15 +79,9 @@ void in_bands(int threads, Fn fn)
 void BM_EngineFrame(benchmark::State& st)
 {
     const int threads = static_cast<int>(st.range(0));
-    auto effect = std::make_shared<qv1::tonvane>();
-    effect->initialize(std::make_shared<qv1::chost_v1>(effect));
-    std::vector<std::uint8_t> blob = state();
-    effect->set_state(blob, true);
-    std::vector<qv1::argb_float> in(static_cast<size_t>(frame_width) * frame_height);
+    auto effect = ofxsample::effect_with_state(state());
+    const std::vector<qv1::argb_float> in = ofxsample::argb_pixels(picture());
     std::vector<qv1::argb_float> out(in.size());
-    const auto& p = picture();
-    for (size_t i = 0; i < in.size(); ++i)
-        in[i] = {p.pixels[i * 4 + 3], p.pixels[i * 4], p.pixels[i * 4 + 1], p.pixels[i * 4 + 2]};
     qv1::icomponent_v1& component = *effect;
     for (auto _ : st) {
         component.notify(qv1::event{qv1::event_render_setup, qv1::invalid_id});

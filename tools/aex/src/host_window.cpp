@@ -1,5 +1,8 @@
 #include "aex_host/host_window.h"
 
+#include "ofxhost/host_window.h"
+#include "platform/window_messages.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -160,39 +163,12 @@ bool host_window::is_shown(handle window) const
 
 std::vector<unsigned> host_window::capture(handle window, int& width, int& height) const
 {
-    Display* display = as_display(display_);
-    std::vector<unsigned> pixels;
-    width = height = 0;
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
-        return pixels;
-    XImage* shot = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (!shot)
-        return pixels;
-    width = attributes.width;
-    height = attributes.height;
-    pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pixels.push_back(static_cast<unsigned>(XGetPixel(shot, x, y) & 0xffffff));
-    XDestroyImage(shot);
-    return pixels;
+    return ofxhost::capture(window, width, height);
 }
 
 bool host_window::request_close(handle window) const
 {
-    Display* display = as_display(display_);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
-    XFlush(display);
-    return sent;
+    return platform::send_close_request(window);
 }
 
 } // namespace aexsim

@@ -6,7 +6,6 @@
 #include "sample_state.h"
 
 #include "platform/dispatch.h"
-#include "shared/chost_v1.h"
 #include "tonvane/tonvane.h"
 
 #include <benchmark/benchmark.h>
@@ -41,16 +40,10 @@ void megapixels(benchmark::State& st)
 // does), or the per-pixel transform only.
 void engine_frames(benchmark::State& st, bool setup_each_frame)
 {
-    auto effect = std::make_shared<qv1::tonvane>();
-    effect->initialize(std::make_shared<qv1::chost_v1>(effect));
-    std::vector<std::uint8_t> blob = state();
-    effect->set_state(blob, true);
+    auto effect = ofxsample::effect_with_state(state());
     effect->notify(qv1::event{qv1::event_render_setup, qv1::invalid_id});
-    std::vector<qv1::argb_float> in(static_cast<size_t>(frame_width) * frame_height);
+    const std::vector<qv1::argb_float> in = ofxsample::argb_pixels(frame());
     std::vector<qv1::argb_float> out(in.size());
-    const auto& f = frame();
-    for (size_t i = 0; i < in.size(); ++i)
-        in[i] = {f.pixels[i * 4 + 3], f.pixels[i * 4], f.pixels[i * 4 + 1], f.pixels[i * 4 + 2]};
     qv1::icomponent_v1& component = *effect;
     for (auto _ : st) {
         if (setup_each_frame)

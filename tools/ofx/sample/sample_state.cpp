@@ -91,6 +91,23 @@ std::vector<std::uint8_t> analysed_state(const ofxhost::rgba_image& frame)
     return effect->get_state();
 }
 
+std::shared_ptr<qv1::tonvane> effect_with_state(std::vector<std::uint8_t> state)
+{
+    auto effect = std::make_shared<qv1::tonvane>();
+    effect->initialize(std::make_shared<qv1::chost_v1>(effect));
+    effect->set_state(state, true);
+    return effect;
+}
+
+std::vector<qv1::argb_float> argb_pixels(const ofxhost::rgba_image& frame)
+{
+    std::vector<qv1::argb_float> argb(static_cast<size_t>(frame.width) * frame.height);
+    const std::vector<float>& p = frame.pixels;
+    for (size_t i = 0; i < argb.size(); ++i)
+        argb[i] = {p[i * 4 + 3], p[i * 4], p[i * 4 + 1], p[i * 4 + 2]};
+    return argb;
+}
+
 std::string base64(const std::vector<std::uint8_t>& blob)
 {
     std::string text(sodium_base64_encoded_len(blob.size(), sodium_base64_VARIANT_ORIGINAL), '\0');

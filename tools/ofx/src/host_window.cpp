@@ -1,5 +1,7 @@
 #include "ofxhost/host_window.h"
 
+#include "platform/window_messages.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -116,20 +118,7 @@ std::vector<unsigned long> windows_titled(const std::string& title)
 
 bool request_close(unsigned long window)
 {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d)
-        return false;
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = window;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    const bool sent = XSendEvent(d, window, False, NoEventMask, &e) != 0;
-    XSync(d, False);
-    XCloseDisplay(d);
-    return sent;
+    return platform::send_close_request(window);
 }
 
 std::string window_title(unsigned long window)
