@@ -12,4 +12,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libcairo2-dev libx11-dev libxrandr-dev libxtst-dev libpng-dev \
   xvfb xauth x11-utils xdotool fonts-liberation \
   ffmpeg opencolorio-tools libopencolorio-dev \
-  python3 imagemagick >/dev/null
+  python3 imagemagick \
+  libasan8 liblsan0 libubsan1 libtsan2 >/dev/null

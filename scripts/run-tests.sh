@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # Builds, then runs every test suite. Display suites start a private Xvfb per
 # test process; the one xvfb-run starts here serves anything that asks for the
-# caller's display.
+# caller's display. Then the same suites again under the sanitizers
+# (scripts/run-sanitized-tests.sh, build folders of their own); set
+# TONVANE_SANITIZERS to "address", "thread" or "" to choose fewer. Arguments
+# go to every ctest run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
   ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
+read -r -a sanitizers <<<"${TONVANE_SANITIZERS-address thread}"
+if [ ${#sanitizers[@]} -gt 0 ]; then
+  scripts/run-sanitized-tests.sh "${sanitizers[@]}" -- "$@"
+fi

@@ -111,8 +111,9 @@ std::string launch(const std::string& screen)
         if (log >= 0)
             dup2(log, STDERR_FILENO);
         const std::string fd = std::to_string(fds[1]);
+        // "-r": no key auto-repeat (see the header).
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
+               "-noreset", "-r", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);

@@ -15,11 +15,13 @@ struct monitor {
     int x, y, width, height;
 };
 
-// Starts Xvfb with one screen of width x height and points DISPLAY at it;
-// call after testing::InitGoogleTest. Without Xvfb, DISPLAY is cleared: the
-// suites never fall back on whatever display the caller has (a desktop whose
-// pointer they would move). Not started inside a death-test child, which uses
-// its parent's server, nor when only listing the tests.
+// Starts Xvfb with one screen of width x height and no key auto-repeat (a key
+// held while a test pumps events stays one press, however slow the run), and
+// points DISPLAY at it; call after testing::InitGoogleTest. Without Xvfb,
+// DISPLAY is cleared: the suites never fall back on whatever display the
+// caller has (a desktop whose pointer they would move). Not started inside a
+// death-test child, which uses its parent's server, nor when only listing the
+// tests.
 void start_private_display(int width, int height);
 
 // What a test needs of the display.

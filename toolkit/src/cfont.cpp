@@ -17,6 +17,21 @@ const CFontRef kNormalFontSmaller = new CFontDesc("Arial", 10);
 const CFontRef kNormalFontVerySmall = new CFontDesc("Arial", 9);
 const CFontRef kSymbolFont = new CFontDesc("Symbol", 13);
 
+namespace {
+// The module owns one reference to each font above and gives it back when it
+// is unloaded (a host closing a plug-in bundle) or the program ends, so that
+// no unload leaks them. A view still holding a font keeps it alive until it
+// lets go.
+struct GlobalFontsRelease {
+    ~GlobalFontsRelease()
+    {
+        for (CFontRef font : {kSystemFont, kNormalFontVeryBig, kNormalFontBig, kNormalFont, kNormalFontSmall,
+                              kNormalFontSmaller, kNormalFontVerySmall, kSymbolFont})
+            font->forget();
+    }
+} globalFontsRelease;
+} // namespace
+
 CFontDesc::CFontDesc(UTF8StringPtr name, CCoord size, int32_t style) : name(name), size(size), style(style) {}
 
 CFontDesc::CFontDesc(const CFontDesc& font)

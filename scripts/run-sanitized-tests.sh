@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds the suite again with sanitizers, each in a folder of its own, and runs
+# it: every test under AddressSanitizer + UndefinedBehaviorSanitizer with the
+# leak checker on (build-asan), then the tests that use threads (ctest label
+# "tsan") under ThreadSanitizer (build-tsan). Benchmarks are not built.
+#
+#   scripts/run-sanitized-tests.sh [address] [thread] [-- CTEST ARGS...]
+#
+# Without a sanitizer named, both run. Reports stop the test that made them;
+# the only ones dropped are listed in tests/sanitizers/*.supp. To run one test
+# by hand, export the *SAN_OPTIONS this script prints.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+kinds=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    address | thread) kinds+=("$1") ;;
+    --) shift; break ;;
+    *) echo "usage: $0 [address] [thread] [-- CTEST ARGS...]" >&2; exit 2 ;;
+  esac
+  shift
+done
+[ ${#kinds[@]} -gt 0 ] || kinds=(address thread)
+
+supp="$PWD/tests/sanitizers"
+jobs="$(nproc)"
+status=0
+
+export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="suppressions=$supp/ubsan.supp:print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="suppressions=$supp/tsan.supp:second_deadlock_stack=1:halt_on_error=0"
+
+# build folder, sanitizer, then ctest arguments
+run() {
+  local build="$1" kind="$2"
+  shift 2
+  local start=$SECONDS
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVANE_SANITIZE="$kind" \
+    -DTONVANE_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$build" -j"$jobs"
+  local built=$SECONDS
+  echo "== $kind: built in $((built - start)) s; running tests"
+  env | grep -E '^(ASAN|LSAN|UBSAN|TSAN)_OPTIONS=' | sed 's/^/   /'
+  # The display suites start their own Xvfb; this one serves anything that
+  # asks for the caller's display.
+  if ! xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+      ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"; then
+    status=1
+  fi
+  echo "== $kind: tests ran in $((SECONDS - built)) s"
+}
+
+for kind in "${kinds[@]}"; do
+  case "$kind" in
+    address) run build-asan address "$@" ;;
+    thread) run build-tsan thread -L tsan "$@" ;;
+  esac
+done
+exit $status
