@@ -6,9 +6,10 @@
 #
 #   scripts/run-sanitized-tests.sh [address] [thread] [-- CTEST ARGS...]
 #
-# Without a sanitizer named, both run. Reports stop the test that made them;
-# the only ones dropped are listed in tests/sanitizers/*.supp. To run one test
-# by hand, export the *SAN_OPTIONS this script prints.
+# Without a sanitizer named, both run. Any report fails the test that made it;
+# the only ones dropped are listed in tests/sanitizers/*.supp (ThreadSanitizer
+# has none). To run one test by hand, export the *SAN_OPTIONS this script
+# prints.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,7 +31,7 @@ status=0
 export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="suppressions=$supp/ubsan.supp:print_stacktrace=1:halt_on_error=1"
-export TSAN_OPTIONS="suppressions=$supp/tsan.supp:second_deadlock_stack=1:halt_on_error=0"
+export TSAN_OPTIONS="second_deadlock_stack=1"
 
 # build folder, sanitizer, then ctest arguments
 run() {
