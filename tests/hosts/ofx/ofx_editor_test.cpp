@@ -72,9 +72,10 @@ struct user {
     std::size_t colours = 0;
     std::thread thread;
 
-    user(ofxhost::host_window& host, std::size_t previews)
+    // closing: how the editor goes away; the close button by default.
+    user(ofxhost::host_window& host, std::size_t previews, bool (*closing)(unsigned long) = ofxhost::request_close)
     {
-        thread = std::thread([this, &host, previews] {
+        thread = std::thread([this, &host, previews, closing] {
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (std::chrono::steady_clock::now() < until) {
                 editors = host.children();
@@ -86,7 +87,7 @@ struct user {
             if (editors.empty())
                 return;
             title = ofxhost::window_title(editors[0]);
-            ofxhost::request_close(editors[0]);
+            closing(editors[0]);
         });
     }
     ~user() { join(); }
@@ -126,7 +127,17 @@ struct gui_request {
     }
 };
 
-TEST(OfxEditor, OpenGuiShowsTheEditorOverTheHostWindowAndWritesTheAnalysisBack)
+// How the editor goes away while the render waits: the window manager's
+// close button, or another client destroying its window (a crashing window
+// manager, `xdotool windowclose`). Either ends the session as a close does.
+struct ending_case {
+    const char* name;
+    bool (*close)(unsigned long window);
+};
+
+class OfxEditorEnds : public ::testing::TestWithParam<ending_case> {};
+
+TEST_P(OfxEditorEnds, OpenGuiShowsTheEditorOverTheHostWindowAndWritesTheAnalysisBack)
 {
     ofxhost::host_window host("Host");
     if (host.handle() == 0)
@@ -138,7 +149,7 @@ TEST(OfxEditor, OpenGuiShowsTheEditorOverTheHostWindowAndWritesTheAnalysisBack)
     host_image& src = request.src;
     host_image& dst = request.dst;
     // The analysis pass, then the pass its "Histogram Ready" calls for.
-    user u(host, 2);
+    user u(host, 2, GetParam().close);
     ASSERT_EQ(s.h.render(*inst, 0.0, src.bounds()), kOfxStatOK);
     u.join();
 
@@ -168,6 +179,11 @@ TEST(OfxEditor, OpenGuiShowsTheEditorOverTheHostWindowAndWritesTheAnalysisBack)
     EXPECT_EQ(s.h.destroy_instance(*restored), kOfxStatOK);
     EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
 }
+
+INSTANTIATE_TEST_SUITE_P(, OfxEditorEnds,
+                         ::testing::Values(ending_case{"close_button", ofxhost::request_close},
+                                           ending_case{"destroyed_by_another_client", ofxhost::destroy_window}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OfxEditor, WithoutAHostWindowTheRenderStillRendersAndWritesTheState)
 {
