@@ -249,10 +249,12 @@ TEST_F(OfxHostCli, StateFilesCarryTheHostsValuesAndOldFilesStillRead)
             EXPECT_EQ(got, gamma_only);
         else
             EXPECT_NE(got, corrected);
-        if (c.warning)
-            EXPECT_NE(err.find(std::string("warning: ") + c.warning), std::string::npos) << err;
-        else
+        if (c.warning) {
+            EXPECT_EQ(err.rfind("tonvane-ofx-host: warning: ", 0), 0u) << err;
+            EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+        } else {
             EXPECT_EQ(err, "");
+        }
     }
 }
 
