@@ -69,7 +69,7 @@ void window::begin_modal()
 
 void window::end_modal()
 {
-    if (stepping_) {
+    if (stepping_ > 0) {
         end_after_step_ = true;
         return;
     }
@@ -85,10 +85,14 @@ bool window::pop_pending_messages()
 {
     if (modal_session) {
         if (is_open()) {
-            stepping_ = true;
+            // Steps may nest (a dialog's loop inside an event of this one):
+            // only the outermost ends the session.
+            ++stepping_;
             const auto response = modal_session->run_once();
-            stepping_ = false;
-            if (response != platform::modal_session::response::running || end_after_step_) {
+            --stepping_;
+            if (response != platform::modal_session::response::running)
+                end_after_step_ = true;
+            if (stepping_ == 0 && end_after_step_) {
                 end_after_step_ = false;
                 modal_session.reset();
             }

@@ -181,8 +181,14 @@ TEST_F(EditorWindow, TheCloseButtonEndsTheSession)
 // must not touch the window it was stepping, and the session ends after it.
 TEST_F(EditorWindow, ClosedFromAnEventOfTheSessionsStepTheSessionEndsAfterIt)
 {
-    for (const bool end_modal_too : {false, true}) {
-        SCOPED_TRACE(end_modal_too ? "close and end_modal" : "close");
+    struct case_ {
+        const char* name;
+        bool nested_step;  // a dialog's loop steps the window first
+        bool end_modal;
+    };
+    for (const case_& c : {case_{"close", false, false}, case_{"close and end_modal", false, true},
+                           case_{"after a nested step", true, true}}) {
+        SCOPED_TRACE(c.name);
         auto w = factory.create_window({1024, 528}, "t", nullptr);
         ASSERT_TRUE(w);
         w->begin_modal();
@@ -191,8 +197,10 @@ TEST_F(EditorWindow, ClosedFromAnEventOfTheSessionsStepTheSessionEndsAfterIt)
         timer = platform::add_timer(1, [&] {
             platform::remove_timer(timer);
             ++fired;
+            if (c.nested_step)
+                w->pop_pending_messages();
             w->close();
-            if (end_modal_too)
+            if (c.end_modal)
                 w->end_modal();
         });
         // Due before the step, so the step's own pump fires it.

@@ -42,7 +42,7 @@ struct window {
 private:
     // An event handled inside the session's step may end the session (the
     // editor closed by its own button): it is then ended after the step.
-    bool stepping_ = false;
+    int stepping_ = 0;
     bool end_after_step_ = false;
 };
 
