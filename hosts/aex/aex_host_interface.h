@@ -48,6 +48,9 @@ public:
     // The enabled flag of parameter index as last reported; false when unknown.
     bool is_enabled(int index) const;
 
+    // A restore starts without the legacy flag: only the state it sets may raise it.
+    void begin_restore() { legacy_parameters = false; }
+
 private:
     std::vector<bool> enabled;
     std::set<std::int32_t> dirty_params;
