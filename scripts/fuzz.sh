@@ -24,7 +24,7 @@ all_targets=(component_state_fuzzer ofx_state_fuzzer aex_sequence_fuzzer preset_
              pfm_reader_fuzzer)
 
 usage() {
-  sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
