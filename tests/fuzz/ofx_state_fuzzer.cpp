@@ -1,7 +1,8 @@
 // "binaryStateParam" as a project hands it to the OpenFX plug-in: any text,
-// or any state blob in Base64, through the built bundle in the test host. The instance must hold exactly
-// the state the text decodes to: its rendered pixels are compared with the
-// engine's own, given the decoded bytes (and nothing else) as its state.
+// or any state blob in Base64, through the built bundle in the test host.
+// The instance must hold exactly the state the text decodes to: its rendered
+// pixels are compared with the engine's own, given the decoded bytes (and
+// nothing else) as its state.
 
 #include <sodium.h>
 
