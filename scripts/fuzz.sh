@@ -104,7 +104,8 @@ jobs_at_once=${FUZZ_JOBS:-3}
 # threads (one per core of the machine) stay on them too.
 cores=$(nproc)
 pin=()
-if [ "$cores" -gt "$jobs_at_once" ] && command -v taskset >/dev/null; then
+if [ "$cores" -gt "$jobs_at_once" ] && command -v taskset >/dev/null &&
+   taskset -c "$((cores - jobs_at_once))-$((cores - 1))" true 2>/dev/null; then
   pin=(taskset -c "$((cores - jobs_at_once))-$((cores - 1))")
 fi
 declare -A pid_of
