@@ -13,3 +13,6 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   xvfb xauth x11-utils xdotool fonts-liberation \
   ffmpeg opencolorio-tools libopencolorio-dev \
   python3 imagemagick >/dev/null
+# The fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizer
+# runtimes, and the symbolizer for readable reports.
+$SUDO apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev llvm util-linux >/dev/null

@@ -7,3 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/build.sh
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
   ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
+
+# Fuzz targets: every seed and kept input replayed, then a short run of each
+# (FUZZ_CI_SECONDS, default 20 s) in build-fuzz/. TONVANE_FUZZ=0 skips them.
+[ "${TONVANE_FUZZ:-1}" = 0 ] || scripts/fuzz.sh ci
