@@ -403,6 +403,45 @@ TEST_F(editor_window, DragSetsTheParameterAsOneUndoStepThroughTheToolbar)
     EXPECT_EQ(slider("Gamma")->getValue(), dragged);
 }
 
+// Reset is one undo step: undo brings the grade back, redo the reset
+// settings with the analysis made after the reset.
+TEST_F(editor_window, ResetIsOneUndoStepWithTheAnalysisThatFollows)
+{
+    open();
+    ASSERT_TRUE(toolbar());
+    preview_pass(scene());
+    ASSERT_TRUE(flag("Histogram Ready"));
+    drag_handle(slider("Saturation"), 80);
+    const float graded = value("Saturation");
+    ASSERT_GT(graded, 120.f);
+    const int before = effect->get_undo_current();
+
+    click(toolbar()->getResetButton());
+    EXPECT_EQ(value("Saturation"), 100.f);
+    EXPECT_FALSE(flag("Histogram Ready")) << "the defaults hold no analysis";
+    EXPECT_EQ(effect->get_undo_current(), before + 1);
+    preview_pass(scene());
+    ASSERT_TRUE(flag("Histogram Ready"));
+    EXPECT_EQ(effect->get_undo_current(), before + 1) << "the analysis belongs to the reset";
+
+    click(toolbar()->getUndoButton());
+    EXPECT_EQ(value("Saturation"), graded);
+    EXPECT_EQ(slider("Saturation")->getValue(), graded);
+    EXPECT_TRUE(flag("Histogram Ready"));
+    click(toolbar()->getRedoButton());
+    EXPECT_EQ(value("Saturation"), 100.f);
+    EXPECT_EQ(slider("Saturation")->getValue(), 100.f);
+    EXPECT_TRUE(flag("Histogram Ready")) << "redo keeps the analysis made after the reset";
+    EXPECT_TRUE(effect->get_input_histogram().valid);
+
+    // Further back, the drag itself is one step more.
+    click(toolbar()->getUndoButton());
+    click(toolbar()->getUndoButton());
+    EXPECT_EQ(value("Saturation"), 100.f);
+    click(toolbar()->getRedoButton());
+    EXPECT_EQ(value("Saturation"), graded);
+}
+
 TEST_F(editor_window, RightClickAndAltClickResetAsOneStep)
 {
     open();
