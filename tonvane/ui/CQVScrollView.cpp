@@ -22,6 +22,12 @@ bool left_button_alone(const CButtonState& buttons)
     return (buttons() & mouse_buttons) == kLButton;
 }
 
+// A drag moves only a bar the user can see: shown and not fully transparent.
+bool pans(const CScrollbar* bar)
+{
+    return bar && bar->isVisible() && bar->getAlphaValue() > 0.f;
+}
+
 double scroll_value(const CScrollbar* bar)
 {
     return bar ? bar->getValue() : 0.0;
@@ -147,11 +153,11 @@ CMouseEventResult CQVScrollView::onMouseMoved(CPoint& where, const CButtonState&
     if (!content)
         return kMouseEventHandled;
     CScrollbar* hbar = getHorizontalScrollbar();
-    if (hbar && hbar->isVisible() && where.x != dragStart.x)
+    if (pans(hbar) && where.x != dragStart.x)
         setScrollValue(hbar, zoom_geometry::dragged_scroll_value(dragStartHorizontal, where.x - dragStart.x,
                                                                  content->getWidth(), getWidth()));
     CScrollbar* vbar = getVerticalScrollbar();
-    if (vbar && vbar->isVisible() && where.y != dragStart.y)
+    if (pans(vbar) && where.y != dragStart.y)
         setScrollValue(vbar, zoom_geometry::dragged_scroll_value(dragStartVertical, where.y - dragStart.y,
                                                                  content->getHeight(), getHeight()));
     return kMouseEventHandled;

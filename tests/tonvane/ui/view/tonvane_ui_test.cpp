@@ -30,6 +30,7 @@
 #include "shared/ui/window.h"
 #include "test_display.h"
 #include "tonvane/tonvane.h"
+#include "widgets/view_hiding.h"
 #include "vstgui/lib/cbitmap.h"
 #include "vstgui/lib/cframe.h"
 #include "vstgui/lib/cscrollview.h"
@@ -562,6 +563,75 @@ TEST_F(editor_window, ASecondRequestRestartsTheFade)
     analyze->setVisible(false);
     ui->showHistogramButtonCheckForFewSeconds(3);
     EXPECT_EQ(analyze->getRightIcon(), nullptr);
+}
+
+// The mark needs a button the user sees: hidden or fully transparent, it
+// shows none, and a running fade ends with the mark removed.
+TEST_F(editor_window, AHiddenOrTransparentAnalyzeButtonShowsNoMark)
+{
+    open();
+    auto* analyze = ui->getAnalyzeButton();
+    for (const auto& c : widgets_test::view_hidings) {
+        SCOPED_TRACE(c.what);
+        ui->showHistogramButtonCheckForFewSeconds(3);
+        ASSERT_NE(analyze->getRightIcon(), nullptr);
+        ASSERT_TRUE(run_until([&] { return analyze->getRightIconAlpha() < 1.f; }));
+        c.hide(analyze);
+        ASSERT_TRUE(run_until([&] { return analyze->getRightIcon() == nullptr; }));
+        EXPECT_FLOAT_EQ(analyze->getRightIconAlpha(), 1.f);
+
+        ui->showHistogramButtonCheckForFewSeconds(3);
+        EXPECT_EQ(analyze->getRightIcon(), nullptr);
+        c.show(analyze);
+    }
+}
+
+// A negative marker index, as an analysis without a low or high level gives,
+// draws no marker; it is not moved to the left edge.
+TEST_F(editor_window, AMarkerBelowZeroIsNotDrawn)
+{
+    struct marker_case {
+        std::int32_t low, high;
+        bool low_drawn, high_drawn;
+    };
+    const marker_case cases[] = {
+        {0, 200, true, true},
+        {-1, 200, false, true},
+        {-7, -1, false, false},
+    };
+    open();
+    auto* in = ui->getInHistogram();
+    const CRect box = in->getViewSize();
+    const double middle = box.getCenter().y;
+    // The brightest of the three pixels around bin i's column, halfway up.
+    const auto column = [&](const SharedPointer<CBitmap>& shot, std::int32_t bin) {
+        const double step = box.getWidth() / 255.0;
+        const CPoint at = on_frame(in, CPoint(box.left + std::max(bin, 0) * step, middle));
+        auto access = owned(CBitmapPixelAccess::create(shot, false));
+        int brightest = 0;
+        for (int dx = -1; dx <= 1; ++dx) {
+            access->setPosition(static_cast<uint32_t>(at.x + dx), static_cast<uint32_t>(at.y));
+            CColor c;
+            access->getColor(c);
+            brightest = std::max(brightest, static_cast<int>(c.green));
+        }
+        return brightest;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.low << " " << c.high);
+        qv1::histogram_input h{};
+        h.valid = true;
+        h.low_index = c.low;
+        h.high_index = c.high;
+        ui->set_input_histogram(h);
+        EXPECT_EQ(in->getLowMarker(), static_cast<std::size_t>(static_cast<std::int64_t>(c.low)));
+        XTestFakeMotionEvent(display, DefaultScreen(display), 0, 0, CurrentTime);
+        run_for(100);
+        const auto shot = screenshot();
+        ASSERT_TRUE(shot);
+        EXPECT_EQ(column(shot, c.low) > 150, c.low_drawn) << column(shot, c.low);
+        EXPECT_EQ(column(shot, c.high) > 150, c.high_drawn) << column(shot, c.high);
+    }
 }
 
 TEST_F(editor_window, ClosingSwitchesBypassOffAndStopsTheFade)

@@ -6,6 +6,7 @@
 
 #include "offscreen_render.h"
 #include "preview_fixture.h"
+#include "view_hiding.h"
 
 namespace {
 
@@ -190,6 +191,31 @@ TEST_F(CQVScrollViewTest, LeftDragPansTheContentWithTheMouse)
     const CRect moved = preview->getViewSize();
     EXPECT_NEAR(moved.left - start.left, 100, 2);
     EXPECT_NEAR(moved.top - start.top, -50, 2);
+}
+
+// A drag moves only the bars the user sees: a hidden or fully transparent
+// bar keeps its value and its axis stays put.
+TEST_F(CQVScrollViewTest, ADragLeavesAHiddenOrTransparentBarAlone)
+{
+    for (const bool horizontal : {true, false})
+        for (const auto& c : widgets_test::view_hidings) {
+            SCOPED_TRACE(testing::Message() << (horizontal ? "horizontal " : "vertical ") << c.what);
+            zoomed_in();
+            CScrollbar* still = horizontal ? scroll->getHorizontalScrollbar() : scroll->getVerticalScrollbar();
+            CScrollbar* moving = horizontal ? scroll->getVerticalScrollbar() : scroll->getHorizontalScrollbar();
+            c.hide(still);
+            const float kept = still->getValue();
+            const float other = moving->getValue();
+            const CRect start = preview->getViewSize();
+            CPoint down(400, 300), move(500, 250);
+            scroll->onMouseDown(down, CButtonState(kLButton));
+            scroll->onMouseMoved(move, CButtonState(kLButton));
+            EXPECT_EQ(still->getValue(), kept);
+            EXPECT_NE(moving->getValue(), other);
+            const CRect moved = preview->getViewSize();
+            EXPECT_EQ(horizontal ? moved.left : moved.top, horizontal ? start.left : start.top);
+            EXPECT_NE(horizontal ? moved.top : moved.left, horizontal ? start.top : start.left);
+        }
 }
 
 TEST_F(CQVScrollViewTest, OtherButtonsAndDragsFromTheBarStripsAreLeftToTheBase)
