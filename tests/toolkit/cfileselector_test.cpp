@@ -1,7 +1,16 @@
 #include "x11_test_host.h"
 
+#include "platform/system.h"
+#include "reference_image.h"
+
+#include <cairo.h>
+// After gtest (through the test host): Xlib macros clash with it.
+#include <X11/Xutil.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 using namespace VSTGUI;
@@ -98,6 +107,53 @@ protected:
             },
             150);
     }
+    // Types text once the dialog's loop pumps; "\n" is Return, "\b" BackSpace.
+    void typeLater(const std::string& text)
+    {
+        Call::later(
+            [this, text] {
+                for (char c : text) {
+                    const bool shifted = (c >= 'A' && c <= 'Z') || c == '~' || c == '_';
+                    const KeySym sym = c == '\n' ? XK_Return
+                                       : c == '\b' ? XK_BackSpace
+                                       : c == '~'  ? XK_asciitilde
+                                       : c == '_'  ? XK_underscore
+                                       : c == ' '  ? XK_space
+                                       : c == '.'  ? XK_period
+                                       : c == '/'  ? XK_slash
+                                       : c >= 'A' && c <= 'Z' ? static_cast<KeySym>(c - 'A' + 'a')
+                                                              : static_cast<KeySym>(c);
+                    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+                    if (shifted)
+                        XTestFakeKeyEvent(display, shift, True, CurrentTime);
+                    XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), True, CurrentTime);
+                    XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), False, CurrentTime);
+                    if (shifted)
+                        XTestFakeKeyEvent(display, shift, False, CurrentTime);
+                }
+                XFlush(display);
+            },
+            150);
+    }
+    // The dialog's window as the X server shows it.
+    cairo_surface_t* windowImage(Window window)
+    {
+        XSync(display, False);
+        XWindowAttributes wa;
+        XGetWindowAttributes(display, window, &wa);
+        XImage* shot = XGetImage(display, window, 0, 0, wa.width, wa.height, AllPlanes, ZPixmap);
+        if (!shot)
+            return nullptr;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, wa.width, wa.height);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < wa.height; ++y)
+            for (int x = 0; x < wa.width; ++x)
+                *reinterpret_cast<uint32_t*>(data + y * stride + x * 4) = 0xff000000u | (XGetPixel(shot, x, y) & 0xffffffu);
+        cairo_surface_mark_dirty(surface);
+        XDestroyImage(shot);
+        return surface;
+    }
 };
 
 TEST_F(OwnDialog, TypedPathAndReturnAnswerTheDialog)
@@ -143,6 +199,88 @@ TEST_F(OwnDialog, WindowsBehindTakeNoClicksUntilItCloses)
 
     click(70, 35);
     EXPECT_EQ(listener.values, (std::vector<float>{1.f}));
+}
+
+// A name typed without a folder lies in the chooser's initial folder, else
+// in the home folder; never in the host's working folder.
+TEST_F(OwnDialog, ATypedNameIsAnsweredAsTheFullPathInTheStartFolder)
+{
+    const std::string home = platform::home_directory();
+    ASSERT_FALSE(home.empty());
+    struct name_case {
+        const char* initial;
+        const char* typed;
+        std::string answered;
+    };
+    const name_case cases[] = {
+        {"/srv/grades", "look", "/srv/grades/look"},
+        {"/srv/grades/", "old/../look", "/srv/grades/look"},
+        {"", "look", home + "/look"},
+        {"/srv/grades", "~/look", home + "/look"},
+        {"/srv/grades", "/tmp/elsewhere", "/tmp/elsewhere"},
+    };
+    CNewFileSelector::setExternalDialogsEnabled(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CNewFileSelector::setDialogShownObserver([&](unsigned long) { typeLater(std::string(c.typed) + "\n"); });
+        auto selector = makeLutSelector();
+        selector->setInitialDirectory(c.initial);
+        ASSERT_TRUE(selector->runModal());
+        ASSERT_EQ(selector->getNumSelectedFiles(), 1u);
+        EXPECT_EQ(selector->getSelectedFile(0), c.answered);
+    }
+    CNewFileSelector::setDialogShownObserver({});
+}
+
+// A file is never answered with a folder: an empty name or an existing folder
+// keeps the dialog open for another name.
+TEST_F(OwnDialog, AFolderIsNotTakenForAFile)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(testing::TempDir()) / "own-dialog-folder";
+    fs::create_directories(folder / "sub");
+    CNewFileSelector::setExternalDialogsEnabled(false);
+    CNewFileSelector::setDialogShownObserver([&](unsigned long) { typeLater("\nsub\n\b\b\blook\n"); });
+    auto selector = makeLutSelector();
+    selector->setInitialDirectory(folder.string());
+    ASSERT_TRUE(selector->runModal());
+    EXPECT_EQ(selector->getSelectedFile(0), (folder / "look").string());
+
+    // Choosing a folder takes the start folder itself when nothing is typed.
+    CNewFileSelector::setDialogShownObserver([&](unsigned long) { typeLater("\n"); });
+    auto chooser = owned(CNewFileSelector::create(nullptr, CNewFileSelector::kSelectDirectory));
+    chooser->setInitialDirectory((folder / "sub").string() + "/");
+    ASSERT_TRUE(chooser->runModal());
+    EXPECT_EQ(chooser->getSelectedFile(0), (folder / "sub").string());
+    CNewFileSelector::setDialogShownObserver({});
+    fs::remove_all(folder);
+}
+
+// The dialog shows the full path it will answer under the field.
+TEST_F(OwnDialog, ShowsTheFullPathItWillWrite)
+{
+    CNewFileSelector::setExternalDialogsEnabled(false);
+    testing::AssertionResult looks = testing::AssertionFailure() << "the dialog was not shown";
+    CNewFileSelector::setDialogShownObserver([&](unsigned long window) {
+        Call::later(
+            [&, window] {
+                cairo_surface_t* shot = windowImage(window);
+                looks = test_images::matches_reference(
+                    shot, std::filesystem::path(TOOLKIT_TEST_DATA_DIR) / "file_dialog_full_path.png",
+                    {.channel = 24, .failing_fraction = 0.01});
+                cairo_surface_destroy(shot);
+                XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), True, CurrentTime);
+                XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), False, CurrentTime);
+                XFlush(display);
+            },
+            300);
+    });
+    auto selector = makeLutSelector();
+    selector->setInitialDirectory("/srv/grades");
+    selector->setDefaultSaveName("Warm Look");
+    EXPECT_FALSE(selector->runModal());
+    CNewFileSelector::setDialogShownObserver({});
+    EXPECT_TRUE(looks);
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -70,9 +72,12 @@ bool CNewFileSelector::runExternal(std::vector<std::string>& files, int32_t& fil
         return false;
     }
     available = true;
-    std::string start = initialPath.getString();
+    // The folder with a trailing "/", so that the dialog opens in it rather
+    // than taking its last part for a file name.
+    const std::string folder = fileSelectorStartFolder(*this);
+    std::string start = folder == "/" ? folder : folder + "/";
     if (style == kSelectSaveFile && !defaultSaveName.empty())
-        start = (start.empty() ? std::string() : start + "/") + defaultSaveName.getString();
+        start += defaultSaveName.getString();
     // Arguments go straight to the program: no shell sees the title or paths.
     std::vector<std::string> args{program};
     if (kdialog) {
@@ -87,7 +92,7 @@ bool CNewFileSelector::runExternal(std::vector<std::string>& files, int32_t& fil
             args.push_back("--title");
             args.push_back(title.getString());
         }
-        args.push_back(start.empty() ? "." : start);
+        args.push_back(start);
         if (style != kSelectDirectory && !extensions.empty()) {
             std::string filter;
             for (const auto& e : extensions)
@@ -108,8 +113,7 @@ bool CNewFileSelector::runExternal(std::vector<std::string>& files, int32_t& fil
         }
         if (!title.empty())
             args.push_back("--title=" + title.getString());
-        if (!start.empty())
-            args.push_back("--filename=" + start);
+        args.push_back("--filename=" + start);
         if (style != kSelectDirectory) {
             // The default filter first: zenity preselects the first one.
             std::vector<size_t> order;
@@ -212,10 +216,31 @@ public:
     }
     int32_t onKeyUp(const VstKeyCode&, CFrame*) override { return -1; }
 
+    std::string typed() const { return edit->isEditing() ? edit->getEditText() : edit->getText().getString(); }
+
+    // A file is never a folder: an empty name, a path ending in "/" or an
+    // existing folder keeps the dialog open and says why.
+    bool names_a_folder(const std::string& full) const
+    {
+        std::error_code error;
+        return !chooses_folder && (typed().empty() || full.ends_with("/") ||
+                                   std::filesystem::is_directory(full, error));
+    }
+
     void accept()
     {
-        path = edit->isEditing() ? edit->getEditText() : edit->getText().getString();
-        finish(!path.empty());
+        std::string full = fileSelectorFullPath(typed(), folder);
+        if (names_a_folder(full)) {
+            refused = typed();
+            shown.reset();  // the next update shows the reason
+            if (!edit->isEditing() && edit->getFrame())
+                edit->getFrame()->setFocusView(edit);
+            return;
+        }
+        if (full.size() > 1 && full.ends_with("/"))
+            full.pop_back();
+        path = full;
+        finish(true);
     }
     void finish(bool accepted)
     {
@@ -225,13 +250,38 @@ public:
         result = accepted;
     }
 
+    // Shows the full path the typed text stands for, whenever it changes.
+    void update_path()
+    {
+        const std::string text = typed();
+        if (shown && *shown == text)
+            return;
+        shown = text;
+        const std::string full = fileSelectorFullPath(text, folder);
+        if (refused && *refused == text) {
+            full_path->setText(full + "  is a folder: type a file name");
+            full_path->setFontColor(CColor(235, 150, 90, 255));
+        } else {
+            full_path->setText(full);
+            full_path->setFontColor(CColor(160, 160, 160, 255));
+        }
+        full_path->invalid();
+    }
+
     CTextEdit* edit = nullptr;
+    CTextLabel* full_path = nullptr;
     CTextButton* ok = nullptr;
     CTextButton* cancel = nullptr;
     COptionMenu* filters = nullptr;
+    std::string folder;
+    bool chooses_folder = false;
     std::string path;
     bool done = false;
     bool result = false;
+
+private:
+    std::optional<std::string> refused;  // the text last refused as a folder
+    std::optional<std::string> shown;    // the text the path line shows
 };
 
 } // namespace
@@ -241,7 +291,8 @@ bool CNewFileSelector::runOwnDialog(std::vector<std::string>& files, int32_t& fi
     auto* display = static_cast<Display*>(platform::x11_display());
     if (!display)
         return false;
-    const int width = 480, height = extensions.empty() || style == kSelectDirectory ? 120 : 150;
+    const bool withFilters = !extensions.empty() && style != kSelectDirectory;
+    const int width = 480, height = withFilters ? 172 : 142;
     const int screen = DefaultScreen(display);
     Window owner = 0;
     if (frame && frame->getPlatformFrame()) {
@@ -310,9 +361,11 @@ bool CNewFileSelector::runOwnDialog(std::vector<std::string>& files, int32_t& fi
     promptLabel->setHoriAlign(kLeftText);
     promptLabel->setFontColor(CColor(200, 200, 200, 255));
     dialogFrame->addView(promptLabel);
-    std::string start = initialPath.getString();
-    if (style == kSelectSaveFile && !defaultSaveName.empty())
-        start = (start.empty() ? std::string() : start + (start.back() == '/' ? "" : "/")) + defaultSaveName.getString();
+    // The field takes a name or a path; the line under it shows the full
+    // path that will be answered, a relative name lying in the start folder.
+    controller.folder = fileSelectorStartFolder(*this);
+    controller.chooses_folder = style == kSelectDirectory;
+    const std::string start = style == kSelectSaveFile ? defaultSaveName.getString() : std::string();
     controller.edit = new CTextEdit(CRect(70, 44, width - 16, 68), &controller, 1, start.c_str());
     controller.edit->setHoriAlign(kLeftText);
     controller.edit->setTextInset(CPoint(6, 0));
@@ -320,9 +373,21 @@ bool CNewFileSelector::runOwnDialog(std::vector<std::string>& files, int32_t& fi
     controller.edit->setFrameColor(CColor(100, 100, 100, 255));
     controller.edit->setFontColor(CColor(230, 230, 230, 255));
     dialogFrame->addView(controller.edit);
-    CCoord buttonsTop = 82;
-    if (!extensions.empty() && style != kSelectDirectory) {
-        controller.filters = new COptionMenu(CRect(70, 78, width - 16, 102), nullptr, 2);
+    auto* pathPrompt = new CTextLabel(CRect(16, 74, 66, 94), "Path:");
+    pathPrompt->setTransparency(true);
+    pathPrompt->setHoriAlign(kLeftText);
+    pathPrompt->setFontColor(CColor(200, 200, 200, 255));
+    dialogFrame->addView(pathPrompt);
+    // A long path keeps its end, where the name is.
+    controller.full_path = new CTextLabel(CRect(76, 74, width - 16, 94), "");
+    controller.full_path->setTransparency(true);
+    controller.full_path->setHoriAlign(kLeftText);
+    controller.full_path->setTextTruncateMode(CTextLabel::kTruncateHead);
+    dialogFrame->addView(controller.full_path);
+    controller.update_path();
+    CCoord buttonsTop = 104;
+    if (withFilters) {
+        controller.filters = new COptionMenu(CRect(70, 100, width - 16, 124), nullptr, 2);
         for (const auto& e : extensions)
             controller.filters->addEntry(fileSelectorFilterText(e));
         controller.filters->setCurrent(std::max(0, filterIndex));
@@ -330,7 +395,7 @@ bool CNewFileSelector::runOwnDialog(std::vector<std::string>& files, int32_t& fi
         controller.filters->setFrameColor(CColor(100, 100, 100, 255));
         controller.filters->setFontColor(CColor(220, 220, 220, 255));
         dialogFrame->addView(controller.filters);
-        buttonsTop = 112;
+        buttonsTop = 134;
     }
     auto makeButton = [&](CCoord left, const char* text) {
         auto* b = new CTextButton(CRect(left, buttonsTop, left + 90, buttonsTop + 26), &controller, 0, text);
@@ -355,8 +420,10 @@ bool CNewFileSelector::runOwnDialog(std::vector<std::string>& files, int32_t& fi
         const std::function<void(unsigned long)> observer = fileSelectorShownObserver();
         if (observer)
             observer(window);
-        while (!controller.done)
+        while (!controller.done) {
             platform::pump_events(50);
+            controller.update_path();
+        }
         if (controller.result && controller.filters)
             filterIndex = controller.filters->getCurrentIndex(true);
         dialogFrame->unregisterKeyboardHook(&controller);
