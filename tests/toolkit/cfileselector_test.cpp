@@ -2,10 +2,9 @@
 
 #include "platform/system.h"
 #include "reference_image.h"
+#include "window_image.h"
 
 #include <cairo.h>
-// After gtest (through the test host): Xlib macros clash with it.
-#include <X11/Xutil.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -135,25 +134,6 @@ protected:
             },
             150);
     }
-    // The dialog's window as the X server shows it.
-    cairo_surface_t* windowImage(Window window)
-    {
-        XSync(display, False);
-        XWindowAttributes wa;
-        XGetWindowAttributes(display, window, &wa);
-        XImage* shot = XGetImage(display, window, 0, 0, wa.width, wa.height, AllPlanes, ZPixmap);
-        if (!shot)
-            return nullptr;
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, wa.width, wa.height);
-        unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        for (int y = 0; y < wa.height; ++y)
-            for (int x = 0; x < wa.width; ++x)
-                *reinterpret_cast<uint32_t*>(data + y * stride + x * 4) = 0xff000000u | (XGetPixel(shot, x, y) & 0xffffffu);
-        cairo_surface_mark_dirty(surface);
-        XDestroyImage(shot);
-        return surface;
-    }
 };
 
 TEST_F(OwnDialog, TypedPathAndReturnAnswerTheDialog)
@@ -264,7 +244,7 @@ TEST_F(OwnDialog, ShowsTheFullPathItWillWrite)
     CNewFileSelector::setDialogShownObserver([&](unsigned long window) {
         Call::later(
             [&, window] {
-                cairo_surface_t* shot = windowImage(window);
+                cairo_surface_t* shot = test_images::window_image(display, window);
                 looks = test_images::matches_reference(
                     shot, std::filesystem::path(TOOLKIT_TEST_DATA_DIR) / "file_dialog_full_path.png",
                     {.channel = 24, .failing_fraction = 0.01});

@@ -29,6 +29,7 @@
 #include "shared/image.h"
 #include "shared/ui/window.h"
 #include "test_display.h"
+#include "window_image.h"
 #include "tonvane/tonvane.h"
 #include "widgets/view_hiding.h"
 #include "vstgui/lib/cbitmap.h"
@@ -246,23 +247,17 @@ protected:
     // The editor's window as the X server shows it.
     SharedPointer<CBitmap> screenshot()
     {
-        XSync(display, False);
-        XWindowAttributes wa;
-        XGetWindowAttributes(display, frame_window, &wa);
-        XImage* shot = XGetImage(display, frame_window, 0, 0, wa.width, wa.height, AllPlanes, ZPixmap);
+        cairo_surface_t* shot = test_images::window_image(display, frame_window);
         if (!shot)
             return nullptr;
-        auto bitmap = makeOwned<CBitmap>(CPoint(wa.width, wa.height), 1.0);
-        cairo_surface_t* surface = bitmap->getPlatformBitmap()->getSurface();
-        cairo_surface_flush(surface);
-        unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        for (int y = 0; y < wa.height; ++y)
-            for (int x = 0; x < wa.width; ++x)
-                *reinterpret_cast<std::uint32_t*>(data + y * stride + x * 4) =
-                    0xff000000u | (XGetPixel(shot, x, y) & 0xffffffu);
-        cairo_surface_mark_dirty(surface);
-        XDestroyImage(shot);
+        auto bitmap = makeOwned<CBitmap>(
+            CPoint(cairo_image_surface_get_width(shot), cairo_image_surface_get_height(shot)), 1.0);
+        cairo_t* cr = cairo_create(bitmap->getPlatformBitmap()->getSurface());
+        cairo_set_source_surface(cr, shot, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(shot);
         return bitmap;
     }
 
