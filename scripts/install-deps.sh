@@ -11,5 +11,6 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libfmt-dev rapidjson-dev libsodium-dev \
   libcairo2-dev libx11-dev libxrandr-dev libxtst-dev libpng-dev \
   xvfb xauth x11-utils xdotool fonts-liberation \
+  zenity \
   ffmpeg opencolorio-tools libopencolorio-dev \
   python3 imagemagick >/dev/null
