@@ -149,7 +149,7 @@ TEST_F(OwnDialog, TypedPathAndReturnAnswerTheDialog)
     EXPECT_TRUE(selector->runModal());
     EXPECT_NE(shown, 0u);
     ASSERT_EQ(selector->getNumSelectedFiles(), 1u);
-    EXPECT_STREQ(selector->getSelectedFile(0), "/tmp/look");
+    EXPECT_STREQ(selector->getSelectedFile(0), "/tmp/look.cube") << "with the chosen filter's ending";
     EXPECT_STREQ(selector->getSelectedFilter(), "Cube LUT (*.cube)");
 
     // Escape cancels.
@@ -182,7 +182,8 @@ TEST_F(OwnDialog, WindowsBehindTakeNoClicksUntilItCloses)
 }
 
 // A name typed without a folder lies in the chooser's initial folder, else
-// in the home folder; never in the host's working folder.
+// in the home folder; never in the host's working folder. A saved file gets
+// the chosen filter's ending unless it has one of the filters' endings.
 TEST_F(OwnDialog, ATypedNameIsAnsweredAsTheFullPathInTheStartFolder)
 {
     const std::string home = platform::home_directory();
@@ -193,11 +194,13 @@ TEST_F(OwnDialog, ATypedNameIsAnsweredAsTheFullPathInTheStartFolder)
         std::string answered;
     };
     const name_case cases[] = {
-        {"/srv/grades", "look", "/srv/grades/look"},
-        {"/srv/grades/", "old/../look", "/srv/grades/look"},
-        {"", "look", home + "/look"},
-        {"/srv/grades", "~/look", home + "/look"},
-        {"/srv/grades", "/tmp/elsewhere", "/tmp/elsewhere"},
+        {"/srv/grades", "look", "/srv/grades/look.cube"},
+        {"/srv/grades/", "old/../look", "/srv/grades/look.cube"},
+        {"", "look", home + "/look.cube"},
+        {"/srv/grades", "~/look", home + "/look.cube"},
+        {"/srv/grades", "/tmp/elsewhere", "/tmp/elsewhere.cube"},
+        {"/srv/grades", "look.3dl", "/srv/grades/look.3dl"},
+        {"/srv/grades", "look.CUBE", "/srv/grades/look.CUBE.cube"},
     };
     CNewFileSelector::setExternalDialogsEnabled(false);
     for (const auto& c : cases) {
@@ -224,7 +227,7 @@ TEST_F(OwnDialog, AFolderIsNotTakenForAFile)
     auto selector = makeLutSelector();
     selector->setInitialDirectory(folder.string());
     ASSERT_TRUE(selector->runModal());
-    EXPECT_EQ(selector->getSelectedFile(0), (folder / "look").string());
+    EXPECT_EQ(selector->getSelectedFile(0), (folder / "look.cube").string());
 
     // Choosing a folder takes the start folder itself when nothing is typed.
     CNewFileSelector::setDialogShownObserver([&](unsigned long) { typeLater("\n"); });
@@ -234,6 +237,46 @@ TEST_F(OwnDialog, AFolderIsNotTakenForAFile)
     EXPECT_EQ(chooser->getSelectedFile(0), (folder / "sub").string());
     CNewFileSelector::setDialogShownObserver({});
     fs::remove_all(folder);
+}
+
+// The ending follows the filter picked in the dialog's menu.
+TEST_F(OwnDialog, ThePickedFilterGivesTheEnding)
+{
+    CNewFileSelector::setExternalDialogsEnabled(false);
+    CNewFileSelector::setDialogShownObserver([&](unsigned long window) {
+        Call::later(
+            [this, window] {
+                const auto clickAt = [&](int wx, int wy) {
+                    int x = 0, y = 0;
+                    Window child;
+                    XTranslateCoordinates(display, window, DefaultRootWindow(display), wx, wy, &x, &y, &child);
+                    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+                    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+                    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+                };
+                const auto tapKeys = [&](std::initializer_list<KeySym> keys) {
+                    for (KeySym k : keys) {
+                        XTestFakeKeyEvent(display, XKeysymToKeycode(display, k), True, CurrentTime);
+                        XTestFakeKeyEvent(display, XKeysymToKeycode(display, k), False, CurrentTime);
+                    }
+                };
+                // Events reach the dialog in order: the filter menu under the
+                // path line opens and takes Down and Return ("3DL LUT"), then
+                // a click in the field and the name.
+                clickAt(200, 112);
+                tapKeys({XK_Down, XK_Return});
+                clickAt(200, 56);
+                tapKeys({XK_l, XK_o, XK_o, XK_k, XK_Return});
+                XFlush(display);
+            },
+            150);
+    });
+    auto selector = makeLutSelector();
+    selector->setInitialDirectory("/srv/grades");
+    ASSERT_TRUE(selector->runModal());
+    EXPECT_STREQ(selector->getSelectedFile(0), "/srv/grades/look.3dl");
+    EXPECT_STREQ(selector->getSelectedFilter(), "3DL LUT (*.3dl)");
+    CNewFileSelector::setDialogShownObserver({});
 }
 
 // The dialog shows the full path it will answer under the field.

@@ -220,26 +220,43 @@ public:
 
     // A file is never a folder: an empty name, a path ending in "/" or an
     // existing folder keeps the dialog open and says why.
-    bool names_a_folder(const std::string& full) const
+    bool names_a_folder() const
     {
+        const std::string full = fileSelectorFullPath(typed(), folder);
         std::error_code error;
         return !chooses_folder && (typed().empty() || full.ends_with("/") ||
                                    std::filesystem::is_directory(full, error));
     }
 
+    // The path answered for text: the full path, and when a file is saved
+    // under a name without the chosen filter's ending, with that ending, so
+    // the path shown is the one the caller writes.
+    std::string answer(const std::string& text) const
+    {
+        std::string full = fileSelectorFullPath(text, folder);
+        if (!saves || !filters || text.empty() || full.ends_with("/"))
+            return full;
+        for (const std::string& ending : endings)
+            if (!ending.empty() && full.ends_with("." + ending))
+                return full;
+        const int32_t chosen = filters->getCurrentIndex(true);
+        if (chosen >= 0 && chosen < static_cast<int32_t>(endings.size()) && !endings[static_cast<size_t>(chosen)].empty())
+            full += "." + endings[static_cast<size_t>(chosen)];
+        return full;
+    }
+
     void accept()
     {
-        std::string full = fileSelectorFullPath(typed(), folder);
-        if (names_a_folder(full)) {
+        if (names_a_folder()) {
             refused = typed();
             shown.reset();  // the next update shows the reason
             if (!edit->isEditing() && edit->getFrame())
                 edit->getFrame()->setFocusView(edit);
             return;
         }
-        if (full.size() > 1 && full.ends_with("/"))
-            full.pop_back();
-        path = full;
+        path = answer(typed());
+        if (path.size() > 1 && path.ends_with("/"))
+            path.pop_back();
         finish(true);
     }
     void finish(bool accepted)
@@ -254,15 +271,16 @@ public:
     void update_path()
     {
         const std::string text = typed();
-        if (shown && *shown == text)
+        const int32_t filter = filters ? filters->getCurrentIndex(true) : -1;
+        if (shown && *shown == text && shownFilter == filter)
             return;
         shown = text;
-        const std::string full = fileSelectorFullPath(text, folder);
+        shownFilter = filter;
         if (refused && *refused == text) {
-            full_path->setText(full + "  is a folder: type a file name");
+            full_path->setText(fileSelectorFullPath(text, folder) + "  is a folder: type a file name");
             full_path->setFontColor(CColor(235, 150, 90, 255));
         } else {
-            full_path->setText(full);
+            full_path->setText(answer(text));
             full_path->setFontColor(CColor(160, 160, 160, 255));
         }
         full_path->invalid();
@@ -275,6 +293,8 @@ public:
     COptionMenu* filters = nullptr;
     std::string folder;
     bool chooses_folder = false;
+    bool saves = false;
+    std::vector<std::string> endings;  // each filter's file ending, in menu order
     std::string path;
     bool done = false;
     bool result = false;
@@ -282,6 +302,7 @@ public:
 private:
     std::optional<std::string> refused;  // the text last refused as a folder
     std::optional<std::string> shown;    // the text the path line shows
+    int32_t shownFilter = -1;            // and the filter it was shown for
 };
 
 } // namespace
@@ -365,6 +386,7 @@ bool CNewFileSelector::runOwnDialog(std::vector<std::string>& files, int32_t& fi
     // path that will be answered, a relative name lying in the start folder.
     controller.folder = fileSelectorStartFolder(*this);
     controller.chooses_folder = style == kSelectDirectory;
+    controller.saves = style == kSelectSaveFile;
     const std::string start = style == kSelectSaveFile ? defaultSaveName.getString() : std::string();
     controller.edit = new CTextEdit(CRect(70, 44, width - 16, 68), &controller, 1, start.c_str());
     controller.edit->setHoriAlign(kLeftText);
@@ -384,12 +406,13 @@ bool CNewFileSelector::runOwnDialog(std::vector<std::string>& files, int32_t& fi
     controller.full_path->setHoriAlign(kLeftText);
     controller.full_path->setTextTruncateMode(CTextLabel::kTruncateHead);
     dialogFrame->addView(controller.full_path);
-    controller.update_path();
     CCoord buttonsTop = 104;
     if (withFilters) {
         controller.filters = new COptionMenu(CRect(70, 100, width - 16, 124), nullptr, 2);
-        for (const auto& e : extensions)
+        for (const auto& e : extensions) {
             controller.filters->addEntry(fileSelectorFilterText(e));
+            controller.endings.push_back(e.getExtension().getString());
+        }
         controller.filters->setCurrent(std::max(0, filterIndex));
         controller.filters->setBackColor(CColor(60, 60, 60, 255));
         controller.filters->setFrameColor(CColor(100, 100, 100, 255));
@@ -397,6 +420,7 @@ bool CNewFileSelector::runOwnDialog(std::vector<std::string>& files, int32_t& fi
         dialogFrame->addView(controller.filters);
         buttonsTop = 134;
     }
+    controller.update_path();
     auto makeButton = [&](CCoord left, const char* text) {
         auto* b = new CTextButton(CRect(left, buttonsTop, left + 90, buttonsTop + 26), &controller, 0, text);
         b->setGradient(CColor(110, 110, 110, 255), CColor(85, 85, 85, 255));
