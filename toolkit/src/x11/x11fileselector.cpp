@@ -17,6 +17,7 @@
 #include <X11/Xutil.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -46,6 +47,30 @@ std::vector<std::string> splitLines(const std::string& s)
     return out;
 }
 
+// The program's path in the user's search path (a dialog installed in
+// /usr/local/bin or a wrapper is found as a shell would find it); empty
+// when it is not installed.
+std::string findProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    const std::string folders = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = folders.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty() || folder.front() != '/')
+            continue;  // a relative entry would depend on the host's working folder
+        const std::filesystem::path candidate = std::filesystem::path(folder) / name;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+    }
+    return {};
+}
+
 } // namespace
 
 void CNewFileSelector::cancel()
@@ -61,16 +86,12 @@ bool CNewFileSelector::runExternal(std::vector<std::string>& files, int32_t& fil
     available = false;
     if (!platform::has_display())
         return false;
-    std::string program;
-    bool kdialog = false;
-    if (::access("/usr/bin/kdialog", X_OK) == 0) {
-        program = "/usr/bin/kdialog";
-        kdialog = true;
-    } else if (::access("/usr/bin/zenity", X_OK) == 0) {
-        program = "/usr/bin/zenity";
-    } else {
+    std::string program = findProgram("kdialog");
+    const bool kdialog = !program.empty();
+    if (!kdialog)
+        program = findProgram("zenity");
+    if (program.empty())
         return false;
-    }
     available = true;
     // The folder with a trailing "/", so that the dialog opens in it rather
     // than taking its last part for a file name.
@@ -95,8 +116,11 @@ bool CNewFileSelector::runExternal(std::vector<std::string>& files, int32_t& fil
         args.push_back(start);
         if (style != kSelectDirectory && !extensions.empty()) {
             std::string filter;
-            for (const auto& e : extensions)
-                filter += (filter.empty() ? "" : "\n") + fileSelectorFilterText(e);
+            for (const auto& e : extensions) {
+                if (!filter.empty())
+                    filter += '\n';
+                filter += fileSelectorFilterText(e);
+            }
             args.push_back(filter);
         }
     } else {
