@@ -11,6 +11,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libfmt-dev rapidjson-dev libsodium-dev \
   libcairo2-dev libx11-dev libxrandr-dev libxtst-dev libpng-dev \
   xvfb xauth x11-utils xdotool fonts-liberation \
+  zenity \
   ffmpeg opencolorio-tools libopencolorio-dev \
   python3 imagemagick >/dev/null
 # The fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizer
