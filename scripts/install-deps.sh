@@ -11,6 +11,10 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libfmt-dev rapidjson-dev libsodium-dev \
   libcairo2-dev libx11-dev libxrandr-dev libxtst-dev libpng-dev \
   xvfb xauth x11-utils xdotool fonts-liberation \
+  zenity \
   ffmpeg opencolorio-tools libopencolorio-dev \
   python3 imagemagick \
   libasan8 liblsan0 libubsan1 libtsan2 >/dev/null
+# The fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizer
+# runtimes, and the symbolizer for readable reports.
+$SUDO apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev llvm util-linux >/dev/null

@@ -2,9 +2,9 @@
 # Builds, then runs every test suite. Display suites start a private Xvfb per
 # test process; the one xvfb-run starts here serves anything that asks for the
 # caller's display. Then the same suites again under the sanitizers
-# (scripts/run-sanitized-tests.sh, build folders of their own); set
-# TONVANE_SANITIZERS to "address", "thread" or "" to choose fewer. Arguments
-# go to every ctest run.
+# (scripts/run-sanitized-tests.sh, build folders of their own; set
+# TONVANE_SANITIZERS to "address", "thread" or "" to choose fewer), and the
+# fuzz targets. Arguments go to every ctest run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
@@ -14,3 +14,7 @@ read -r -a sanitizers <<<"${TONVANE_SANITIZERS-address thread}"
 if [ ${#sanitizers[@]} -gt 0 ]; then
   scripts/run-sanitized-tests.sh "${sanitizers[@]}" -- "$@"
 fi
+
+# Fuzz targets: every seed and kept input replayed, then a short run of each
+# (FUZZ_CI_SECONDS, default 20 s) in build-fuzz/. TONVANE_FUZZ=0 skips them.
+[ "${TONVANE_FUZZ:-1}" = 0 ] || scripts/fuzz.sh ci

@@ -1,7 +1,15 @@
 #include "x11_test_host.h"
 
+#include "platform/system.h"
+#include "reference_image.h"
+#include "window_image.h"
+
+#include <cairo.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 using namespace VSTGUI;
@@ -98,6 +106,34 @@ protected:
             },
             150);
     }
+    // Types text once the dialog's loop pumps; "\n" is Return, "\b" BackSpace.
+    void typeLater(const std::string& text)
+    {
+        Call::later(
+            [this, text] {
+                for (char c : text) {
+                    const bool shifted = (c >= 'A' && c <= 'Z') || c == '~' || c == '_';
+                    const KeySym sym = c == '\n' ? XK_Return
+                                       : c == '\b' ? XK_BackSpace
+                                       : c == '~'  ? XK_asciitilde
+                                       : c == '_'  ? XK_underscore
+                                       : c == ' '  ? XK_space
+                                       : c == '.'  ? XK_period
+                                       : c == '/'  ? XK_slash
+                                       : c >= 'A' && c <= 'Z' ? static_cast<KeySym>(c - 'A' + 'a')
+                                                              : static_cast<KeySym>(c);
+                    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+                    if (shifted)
+                        XTestFakeKeyEvent(display, shift, True, CurrentTime);
+                    XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), True, CurrentTime);
+                    XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), False, CurrentTime);
+                    if (shifted)
+                        XTestFakeKeyEvent(display, shift, False, CurrentTime);
+                }
+                XFlush(display);
+            },
+            150);
+    }
 };
 
 TEST_F(OwnDialog, TypedPathAndReturnAnswerTheDialog)
@@ -113,7 +149,7 @@ TEST_F(OwnDialog, TypedPathAndReturnAnswerTheDialog)
     EXPECT_TRUE(selector->runModal());
     EXPECT_NE(shown, 0u);
     ASSERT_EQ(selector->getNumSelectedFiles(), 1u);
-    EXPECT_STREQ(selector->getSelectedFile(0), "/tmp/look");
+    EXPECT_STREQ(selector->getSelectedFile(0), "/tmp/look.cube") << "with the chosen filter's ending";
     EXPECT_STREQ(selector->getSelectedFilter(), "Cube LUT (*.cube)");
 
     // Escape cancels.
@@ -143,6 +179,131 @@ TEST_F(OwnDialog, WindowsBehindTakeNoClicksUntilItCloses)
 
     click(70, 35);
     EXPECT_EQ(listener.values, (std::vector<float>{1.f}));
+}
+
+// A name typed without a folder lies in the chooser's initial folder, else
+// in the home folder; never in the host's working folder. A saved file gets
+// the chosen filter's ending unless it has one of the filters' endings.
+TEST_F(OwnDialog, ATypedNameIsAnsweredAsTheFullPathInTheStartFolder)
+{
+    const std::string home = platform::home_directory();
+    ASSERT_FALSE(home.empty());
+    struct name_case {
+        const char* initial;
+        const char* typed;
+        std::string answered;
+    };
+    const name_case cases[] = {
+        {"/srv/grades", "look", "/srv/grades/look.cube"},
+        {"/srv/grades/", "old/../look", "/srv/grades/look.cube"},
+        {"", "look", home + "/look.cube"},
+        {"/srv/grades", "~/look", home + "/look.cube"},
+        {"/srv/grades", "/tmp/elsewhere", "/tmp/elsewhere.cube"},
+        {"/srv/grades", "look.3dl", "/srv/grades/look.3dl"},
+        {"/srv/grades", "look.CUBE", "/srv/grades/look.CUBE.cube"},
+    };
+    CNewFileSelector::setExternalDialogsEnabled(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CNewFileSelector::setDialogShownObserver([&](unsigned long) { typeLater(std::string(c.typed) + "\n"); });
+        auto selector = makeLutSelector();
+        selector->setInitialDirectory(c.initial);
+        ASSERT_TRUE(selector->runModal());
+        ASSERT_EQ(selector->getNumSelectedFiles(), 1u);
+        EXPECT_EQ(selector->getSelectedFile(0), c.answered);
+    }
+    CNewFileSelector::setDialogShownObserver({});
+}
+
+// A file is never answered with a folder: an empty name or an existing folder
+// keeps the dialog open for another name.
+TEST_F(OwnDialog, AFolderIsNotTakenForAFile)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(testing::TempDir()) / "own-dialog-folder";
+    fs::create_directories(folder / "sub");
+    CNewFileSelector::setExternalDialogsEnabled(false);
+    CNewFileSelector::setDialogShownObserver([&](unsigned long) { typeLater("\nsub\n\b\b\blook\n"); });
+    auto selector = makeLutSelector();
+    selector->setInitialDirectory(folder.string());
+    ASSERT_TRUE(selector->runModal());
+    EXPECT_EQ(selector->getSelectedFile(0), (folder / "look.cube").string());
+
+    // Choosing a folder takes the start folder itself when nothing is typed.
+    CNewFileSelector::setDialogShownObserver([&](unsigned long) { typeLater("\n"); });
+    auto chooser = owned(CNewFileSelector::create(nullptr, CNewFileSelector::kSelectDirectory));
+    chooser->setInitialDirectory((folder / "sub").string() + "/");
+    ASSERT_TRUE(chooser->runModal());
+    EXPECT_EQ(chooser->getSelectedFile(0), (folder / "sub").string());
+    CNewFileSelector::setDialogShownObserver({});
+    fs::remove_all(folder);
+}
+
+// The ending follows the filter picked in the dialog's menu.
+TEST_F(OwnDialog, ThePickedFilterGivesTheEnding)
+{
+    CNewFileSelector::setExternalDialogsEnabled(false);
+    CNewFileSelector::setDialogShownObserver([&](unsigned long window) {
+        Call::later(
+            [this, window] {
+                const auto clickAt = [&](int wx, int wy) {
+                    int x = 0, y = 0;
+                    Window child;
+                    XTranslateCoordinates(display, window, DefaultRootWindow(display), wx, wy, &x, &y, &child);
+                    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+                    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+                    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+                };
+                const auto tapKeys = [&](std::initializer_list<KeySym> keys) {
+                    for (KeySym k : keys) {
+                        XTestFakeKeyEvent(display, XKeysymToKeycode(display, k), True, CurrentTime);
+                        XTestFakeKeyEvent(display, XKeysymToKeycode(display, k), False, CurrentTime);
+                    }
+                };
+                // Events reach the dialog in order: the filter menu under the
+                // path line opens and takes Down and Return ("3DL LUT"), then
+                // a click in the field and the name.
+                clickAt(200, 112);
+                tapKeys({XK_Down, XK_Return});
+                clickAt(200, 56);
+                tapKeys({XK_l, XK_o, XK_o, XK_k, XK_Return});
+                XFlush(display);
+            },
+            150);
+    });
+    auto selector = makeLutSelector();
+    selector->setInitialDirectory("/srv/grades");
+    ASSERT_TRUE(selector->runModal());
+    EXPECT_STREQ(selector->getSelectedFile(0), "/srv/grades/look.3dl");
+    EXPECT_STREQ(selector->getSelectedFilter(), "3DL LUT (*.3dl)");
+    CNewFileSelector::setDialogShownObserver({});
+}
+
+// The dialog shows the full path it will answer under the field.
+TEST_F(OwnDialog, ShowsTheFullPathItWillWrite)
+{
+    CNewFileSelector::setExternalDialogsEnabled(false);
+    testing::AssertionResult looks = testing::AssertionFailure() << "the dialog was not shown";
+    CNewFileSelector::setDialogShownObserver([&](unsigned long window) {
+        Call::later(
+            [&, window] {
+                cairo_surface_t* shot = test_images::window_image(display, window);
+                looks = test_images::matches_reference(
+                    shot, std::filesystem::path(TOOLKIT_TEST_DATA_DIR) / "file_dialog_full_path.png",
+                    {.channel = 24, .failing_fraction = 0.01});
+                cairo_surface_destroy(shot);
+                XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), True, CurrentTime);
+                XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), False, CurrentTime);
+                XFlush(display);
+            },
+            300);
+    });
+    auto selector = makeLutSelector();
+    selector->setInitialDirectory("/srv/grades");
+    selector->setDefaultSaveName("Warm Look");
+    EXPECT_FALSE(selector->runModal());
+    CNewFileSelector::setDialogShownObserver({});
+    EXPECT_TRUE(looks);
 }
 
 } // namespace

@@ -79,8 +79,8 @@ public:
         bitmapOutdated = true;
     }
 
-    // Rebuilds an outdated bitmap. A rebuild skipped (hidden view, component
-    // gone) waits for the next setImage.
+    // Rebuilds an outdated bitmap. A rebuild skipped (hidden or fully
+    // transparent view, component gone) waits for the next setImage.
     virtual void updateBitmap()
     {
         if (!bitmapOutdated)
@@ -89,7 +89,7 @@ public:
         const auto owner = component.lock();
         if (!owner || image.format == image_format_none || !image.data)
             return;
-        if (!isAttached() || !isVisible())
+        if (!isAttached() || !isVisible() || getAlphaValue() <= 0.f)
             return;
         // Without a host there is nothing to convert with; the image is shown as it is.
         if (const auto host = owner->get_host(); host && colorConversionEnabled && host->has_working_color_profile())

@@ -410,7 +410,11 @@ void CQVPluginToolbar::valueChanged(CControl* control)
             waitWhileBusy();
             exportRequested = true;
         } else if (control == resetButton.get()) {
+            // One undo step: undo brings back the settings before the reset,
+            // and the analysis that follows refreshes the step's newer side.
+            locked->save_state(true);
             locked->reset_to_default();
+            locked->save_state(false);
             resetPresetControls();
         } else if (control == closeButton.get()) {
             locked->cancel_effect();

@@ -22,6 +22,39 @@ bool left_button_alone(const CButtonState& buttons)
     return (buttons() & mouse_buttons) == kLButton;
 }
 
+// A drag moves only a bar the user can see: shown and not fully transparent.
+bool pans(const CScrollbar* bar)
+{
+    return bar && bar->isVisible() && bar->getAlphaValue() > 0.f;
+}
+
+enum class zoom_key { none, in, out, fit };
+
+// "+" and "-" as the keyboard gives them: "=" is "+" without the shift that
+// most layouts need for it, "_" is "-" with shift (the fine step), and the
+// keypad's plus and minus are the same keys.
+zoom_key zoom_key_of(const VstKeyCode& key)
+{
+    if (key.virt == VKEY_ADD)
+        return zoom_key::in;
+    if (key.virt == VKEY_SUBTRACT)
+        return zoom_key::out;
+    if (key.virt != 0)
+        return zoom_key::none;
+    switch (key.character) {
+    case '+':
+    case '=':
+        return zoom_key::in;
+    case '-':
+    case '_':
+        return zoom_key::out;
+    case '0':
+        return zoom_key::fit;
+    default:
+        return zoom_key::none;
+    }
+}
+
 double scroll_value(const CScrollbar* bar)
 {
     return bar ? bar->getValue() : 0.0;
@@ -147,11 +180,11 @@ CMouseEventResult CQVScrollView::onMouseMoved(CPoint& where, const CButtonState&
     if (!content)
         return kMouseEventHandled;
     CScrollbar* hbar = getHorizontalScrollbar();
-    if (hbar && hbar->isVisible() && where.x != dragStart.x)
+    if (pans(hbar) && where.x != dragStart.x)
         setScrollValue(hbar, zoom_geometry::dragged_scroll_value(dragStartHorizontal, where.x - dragStart.x,
                                                                  content->getWidth(), getWidth()));
     CScrollbar* vbar = getVerticalScrollbar();
-    if (vbar && vbar->isVisible() && where.y != dragStart.y)
+    if (pans(vbar) && where.y != dragStart.y)
         setScrollValue(vbar, zoom_geometry::dragged_scroll_value(dragStartVertical, where.y - dragStart.y,
                                                                  content->getHeight(), getHeight()));
     return kMouseEventHandled;
@@ -164,16 +197,16 @@ int32_t CQVScrollView::onKeyDown(const VstKeyCode& key, CFrame* /*frame*/)
     if (key.modifier & MODIFIER_CONTROL) {
         const double step = (key.modifier & MODIFIER_SHIFT) ? zoom_geometry::key_fine_factor
                                                              : zoom_geometry::key_factor;
-        switch (key.character) {
-        case '+':
+        switch (zoom_key_of(key)) {
+        case zoom_key::in:
             zoom = zoom_geometry::zoom_in(z0, step);
             result = 1;
             break;
-        case '-':
+        case zoom_key::out:
             zoom = zoom_geometry::zoom_out(z0, step);
             result = 1;
             break;
-        case '0':
+        case zoom_key::fit:
             if (key.modifier & MODIFIER_ALTERNATE) {
                 zoom = 1.0;
             } else if (auto* sized = dynamic_cast<CQVScrollViewContentView*>(getView(0))) {
@@ -185,7 +218,7 @@ int32_t CQVScrollView::onKeyDown(const VstKeyCode& key, CFrame* /*frame*/)
             }
             result = 1;
             break;
-        default:
+        case zoom_key::none:
             break;
         }
     }

@@ -249,7 +249,9 @@ void read_preset(const std::string& path, rapidjson::Document& doc)
     // No JSON text holds a zero byte; the parser would stop reading there.
     if (text.find('\0') != std::string::npos)
         text.clear();
-    doc.Parse(text.data(), text.size());
+    // Iteratively: the recursive parser takes one stack frame per nesting level,
+    // and a file of nested brackets would overflow the host's stack.
+    doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
     if (doc.HasParseError() || !doc.IsObject())
         doc.SetObject();
 }

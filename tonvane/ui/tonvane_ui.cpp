@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "CCachedNinePartTiledBitmap.h"
 #include "CQVBitmap.h"
@@ -72,6 +73,13 @@ constexpr std::array<slider_spec, 7> slider_specs{{
      "{en:Increase or decrease the saturation component}"
      "{de:St\u00e4rke des Effektes f\u00fcr die Saturation-Komponente einstellen}"},
 }};
+
+// The mark is shown, and a running fade goes on, only on a button that is
+// visible and not fully transparent.
+bool shows_check_mark(const CView* button)
+{
+    return button->isVisible() && button->getAlphaValue() > 0.f;
+}
 
 void set_tooltip(CView* view, const std::string& text)
 {
@@ -315,7 +323,8 @@ void tonvane_ui::set_input_histogram(const histogram_input& h)
         return;
     in_histogram->setHistogramData(channels_of(h.bins));
     const auto set_marker = [this](const std::optional<std::size_t>& current, std::int32_t index, auto setter) {
-        const auto wanted = static_cast<std::size_t>(std::max(index, 0));
+        // Sign-extended: a negative index becomes one no histogram reaches, so it is not drawn.
+        const auto wanted = static_cast<std::size_t>(static_cast<std::int64_t>(index));
         if (current && *current == wanted)
             return;
         (in_histogram->*setter)(wanted);
@@ -342,7 +351,7 @@ bool tonvane_ui::schedule_ui_event(eScheduleEvent kind)
 
 void tonvane_ui::showHistogramButtonCheckForFewSeconds(int seconds)
 {
-    if (!analyze_button || !analyze_button->isVisible())
+    if (!analyze_button || !shows_check_mark(analyze_button))
         return;
     SharedPointer<CBitmap> check = makeOwned<CQVBitmap>(CResourceDescription("histogram_check.png"), 2.0);
     analyze_button->setRightIcon(check, 1.f);
@@ -354,7 +363,7 @@ void tonvane_ui::showHistogramButtonCheckForFewSeconds(int seconds)
     auto* timer = new CVSTGUITimer(
         [button, elapsed, duration_ms, check](CVSTGUITimer* t) {
             *elapsed += 100;
-            if (*elapsed < duration_ms && button->isVisible()) {
+            if (*elapsed < duration_ms && shows_check_mark(button)) {
                 button->setRightIcon(check, std::max(1.f - static_cast<float>(*elapsed) / duration_ms, 0.f));
             } else {
                 t->stop();

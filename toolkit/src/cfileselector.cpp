@@ -2,6 +2,9 @@
 
 #include "fileselector_internal.h"
 
+#include "platform/system.h"
+
+#include <filesystem>
 #include <mutex>
 
 namespace VSTGUI {
@@ -20,6 +23,28 @@ std::string fileSelectorFilterText(const CFileExtension& e)
     if (e.getExtension().empty())
         return e.getDescription().getString();
     return e.getDescription().getString() + " (*." + e.getExtension().getString() + ")";
+}
+
+std::string fileSelectorStartFolder(const CNewFileSelector& selector)
+{
+    std::string folder = selector.getInitialDirectory().getString();
+    if (folder.empty())
+        folder = platform::home_directory();
+    // Without either, or for "/" itself, the root.
+    const size_t last = folder.find_last_not_of('/');
+    return last == std::string::npos ? std::string("/") : folder.substr(0, last + 1);
+}
+
+std::string fileSelectorFullPath(const std::string& typed, const std::string& folder)
+{
+    std::filesystem::path path;
+    if (typed == "~" || typed.starts_with("~/"))
+        path = std::filesystem::path(platform::home_directory()) / typed.substr(std::min<size_t>(typed.size(), 2));
+    else if (typed.starts_with("/"))
+        path = typed;
+    else
+        path = std::filesystem::path(folder) / typed;
+    return path.lexically_normal().string();
 }
 
 std::function<void(unsigned long)> fileSelectorShownObserver()

@@ -17,7 +17,10 @@
 #include <X11/Xutil.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -44,6 +47,30 @@ std::vector<std::string> splitLines(const std::string& s)
     return out;
 }
 
+// The program's path in the user's search path (a dialog installed in
+// /usr/local/bin or a wrapper is found as a shell would find it); empty
+// when it is not installed.
+std::string findProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    const std::string folders = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = folders.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty() || folder.front() != '/')
+            continue;  // a relative entry would depend on the host's working folder
+        const std::filesystem::path candidate = std::filesystem::path(folder) / name;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+    }
+    return {};
+}
+
 } // namespace
 
 void CNewFileSelector::cancel()
@@ -59,20 +86,19 @@ bool CNewFileSelector::runExternal(std::vector<std::string>& files, int32_t& fil
     available = false;
     if (!platform::has_display())
         return false;
-    std::string program;
-    bool kdialog = false;
-    if (::access("/usr/bin/kdialog", X_OK) == 0) {
-        program = "/usr/bin/kdialog";
-        kdialog = true;
-    } else if (::access("/usr/bin/zenity", X_OK) == 0) {
-        program = "/usr/bin/zenity";
-    } else {
+    std::string program = findProgram("kdialog");
+    const bool kdialog = !program.empty();
+    if (!kdialog)
+        program = findProgram("zenity");
+    if (program.empty())
         return false;
-    }
     available = true;
-    std::string start = initialPath.getString();
+    // The folder with a trailing "/", so that the dialog opens in it rather
+    // than taking its last part for a file name.
+    const std::string folder = fileSelectorStartFolder(*this);
+    std::string start = folder == "/" ? folder : folder + "/";
     if (style == kSelectSaveFile && !defaultSaveName.empty())
-        start = (start.empty() ? std::string() : start + "/") + defaultSaveName.getString();
+        start += defaultSaveName.getString();
     // Arguments go straight to the program: no shell sees the title or paths.
     std::vector<std::string> args{program};
     if (kdialog) {
@@ -87,11 +113,14 @@ bool CNewFileSelector::runExternal(std::vector<std::string>& files, int32_t& fil
             args.push_back("--title");
             args.push_back(title.getString());
         }
-        args.push_back(start.empty() ? "." : start);
+        args.push_back(start);
         if (style != kSelectDirectory && !extensions.empty()) {
             std::string filter;
-            for (const auto& e : extensions)
-                filter += (filter.empty() ? "" : "\n") + fileSelectorFilterText(e);
+            for (const auto& e : extensions) {
+                if (!filter.empty())
+                    filter += '\n';
+                filter += fileSelectorFilterText(e);
+            }
             args.push_back(filter);
         }
     } else {
@@ -108,8 +137,7 @@ bool CNewFileSelector::runExternal(std::vector<std::string>& files, int32_t& fil
         }
         if (!title.empty())
             args.push_back("--title=" + title.getString());
-        if (!start.empty())
-            args.push_back("--filename=" + start);
+        args.push_back("--filename=" + start);
         if (style != kSelectDirectory) {
             // The default filter first: zenity preselects the first one.
             std::vector<size_t> order;
@@ -212,10 +240,48 @@ public:
     }
     int32_t onKeyUp(const VstKeyCode&, CFrame*) override { return -1; }
 
+    std::string typed() const { return edit->isEditing() ? edit->getEditText() : edit->getText().getString(); }
+
+    // A file is never a folder: an empty name, a path ending in "/" or an
+    // existing folder keeps the dialog open and says why.
+    bool names_a_folder() const
+    {
+        const std::string full = fileSelectorFullPath(typed(), folder);
+        std::error_code error;
+        return !chooses_folder && (typed().empty() || full.ends_with("/") ||
+                                   std::filesystem::is_directory(full, error));
+    }
+
+    // The path answered for text: the full path, and when a file is saved
+    // under a name without the chosen filter's ending, with that ending, so
+    // the path shown is the one the caller writes.
+    std::string answer(const std::string& text) const
+    {
+        std::string full = fileSelectorFullPath(text, folder);
+        if (!saves || !filters || text.empty() || full.ends_with("/"))
+            return full;
+        for (const std::string& ending : endings)
+            if (!ending.empty() && full.ends_with("." + ending))
+                return full;
+        const int32_t chosen = filters->getCurrentIndex(true);
+        if (chosen >= 0 && chosen < static_cast<int32_t>(endings.size()) && !endings[static_cast<size_t>(chosen)].empty())
+            full += "." + endings[static_cast<size_t>(chosen)];
+        return full;
+    }
+
     void accept()
     {
-        path = edit->isEditing() ? edit->getEditText() : edit->getText().getString();
-        finish(!path.empty());
+        if (names_a_folder()) {
+            refused = typed();
+            shown.reset();  // the next update shows the reason
+            if (!edit->isEditing() && edit->getFrame())
+                edit->getFrame()->setFocusView(edit);
+            return;
+        }
+        path = answer(typed());
+        if (path.size() > 1 && path.ends_with("/"))
+            path.pop_back();
+        finish(true);
     }
     void finish(bool accepted)
     {
@@ -225,13 +291,42 @@ public:
         result = accepted;
     }
 
+    // Shows the full path the typed text stands for, whenever it changes.
+    void update_path()
+    {
+        const std::string text = typed();
+        const int32_t filter = filters ? filters->getCurrentIndex(true) : -1;
+        if (shown && *shown == text && shownFilter == filter)
+            return;
+        shown = text;
+        shownFilter = filter;
+        if (refused && *refused == text) {
+            full_path->setText(fileSelectorFullPath(text, folder) + "  is a folder: type a file name");
+            full_path->setFontColor(CColor(235, 150, 90, 255));
+        } else {
+            full_path->setText(answer(text));
+            full_path->setFontColor(CColor(160, 160, 160, 255));
+        }
+        full_path->invalid();
+    }
+
     CTextEdit* edit = nullptr;
+    CTextLabel* full_path = nullptr;
     CTextButton* ok = nullptr;
     CTextButton* cancel = nullptr;
     COptionMenu* filters = nullptr;
+    std::string folder;
+    bool chooses_folder = false;
+    bool saves = false;
+    std::vector<std::string> endings;  // each filter's file ending, in menu order
     std::string path;
     bool done = false;
     bool result = false;
+
+private:
+    std::optional<std::string> refused;  // the text last refused as a folder
+    std::optional<std::string> shown;    // the text the path line shows
+    int32_t shownFilter = -1;            // and the filter it was shown for
 };
 
 } // namespace
@@ -241,7 +336,8 @@ bool CNewFileSelector::runOwnDialog(std::vector<std::string>& files, int32_t& fi
     auto* display = static_cast<Display*>(platform::x11_display());
     if (!display)
         return false;
-    const int width = 480, height = extensions.empty() || style == kSelectDirectory ? 120 : 150;
+    const bool withFilters = !extensions.empty() && style != kSelectDirectory;
+    const int width = 480, height = withFilters ? 172 : 142;
     const int screen = DefaultScreen(display);
     Window owner = 0;
     if (frame && frame->getPlatformFrame()) {
@@ -310,9 +406,12 @@ bool CNewFileSelector::runOwnDialog(std::vector<std::string>& files, int32_t& fi
     promptLabel->setHoriAlign(kLeftText);
     promptLabel->setFontColor(CColor(200, 200, 200, 255));
     dialogFrame->addView(promptLabel);
-    std::string start = initialPath.getString();
-    if (style == kSelectSaveFile && !defaultSaveName.empty())
-        start = (start.empty() ? std::string() : start + (start.back() == '/' ? "" : "/")) + defaultSaveName.getString();
+    // The field takes a name or a path; the line under it shows the full
+    // path that will be answered, a relative name lying in the start folder.
+    controller.folder = fileSelectorStartFolder(*this);
+    controller.chooses_folder = style == kSelectDirectory;
+    controller.saves = style == kSelectSaveFile;
+    const std::string start = style == kSelectSaveFile ? defaultSaveName.getString() : std::string();
     controller.edit = new CTextEdit(CRect(70, 44, width - 16, 68), &controller, 1, start.c_str());
     controller.edit->setHoriAlign(kLeftText);
     controller.edit->setTextInset(CPoint(6, 0));
@@ -320,18 +419,32 @@ bool CNewFileSelector::runOwnDialog(std::vector<std::string>& files, int32_t& fi
     controller.edit->setFrameColor(CColor(100, 100, 100, 255));
     controller.edit->setFontColor(CColor(230, 230, 230, 255));
     dialogFrame->addView(controller.edit);
-    CCoord buttonsTop = 82;
-    if (!extensions.empty() && style != kSelectDirectory) {
-        controller.filters = new COptionMenu(CRect(70, 78, width - 16, 102), nullptr, 2);
-        for (const auto& e : extensions)
+    auto* pathPrompt = new CTextLabel(CRect(16, 74, 66, 94), "Path:");
+    pathPrompt->setTransparency(true);
+    pathPrompt->setHoriAlign(kLeftText);
+    pathPrompt->setFontColor(CColor(200, 200, 200, 255));
+    dialogFrame->addView(pathPrompt);
+    // A long path keeps its end, where the name is.
+    controller.full_path = new CTextLabel(CRect(76, 74, width - 16, 94), "");
+    controller.full_path->setTransparency(true);
+    controller.full_path->setHoriAlign(kLeftText);
+    controller.full_path->setTextTruncateMode(CTextLabel::kTruncateHead);
+    dialogFrame->addView(controller.full_path);
+    CCoord buttonsTop = 104;
+    if (withFilters) {
+        controller.filters = new COptionMenu(CRect(70, 100, width - 16, 124), nullptr, 2);
+        for (const auto& e : extensions) {
             controller.filters->addEntry(fileSelectorFilterText(e));
+            controller.endings.push_back(e.getExtension().getString());
+        }
         controller.filters->setCurrent(std::max(0, filterIndex));
         controller.filters->setBackColor(CColor(60, 60, 60, 255));
         controller.filters->setFrameColor(CColor(100, 100, 100, 255));
         controller.filters->setFontColor(CColor(220, 220, 220, 255));
         dialogFrame->addView(controller.filters);
-        buttonsTop = 112;
+        buttonsTop = 134;
     }
+    controller.update_path();
     auto makeButton = [&](CCoord left, const char* text) {
         auto* b = new CTextButton(CRect(left, buttonsTop, left + 90, buttonsTop + 26), &controller, 0, text);
         b->setGradient(CColor(110, 110, 110, 255), CColor(85, 85, 85, 255));
@@ -355,8 +468,10 @@ bool CNewFileSelector::runOwnDialog(std::vector<std::string>& files, int32_t& fi
         const std::function<void(unsigned long)> observer = fileSelectorShownObserver();
         if (observer)
             observer(window);
-        while (!controller.done)
+        while (!controller.done) {
             platform::pump_events(50);
+            controller.update_path();
+        }
         if (controller.result && controller.filters)
             filterIndex = controller.filters->getCurrentIndex(true);
         dialogFrame->unregisterKeyboardHook(&controller);

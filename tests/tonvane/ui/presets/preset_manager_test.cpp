@@ -328,6 +328,23 @@ const load_case load_cases[] = {
          return replace_once(s, "[115,49,", "[115,256,");
      },
      false, 'l'},
+    // Nesting far deeper than any preset: read without running out of stack.
+    {"200000 unclosed brackets", [](const std::string&) { return std::string(200000, '['); }, false, 'u'},
+    {"arrays nested 200000 deep",
+     [](const std::string&) { return std::string(200000, '[') + std::string(200000, ']'); }, false, 'u'},
+    {"objects nested 200000 deep",
+     [](const std::string&) {
+         std::string s;
+         for (int i = 0; i < 200000; ++i)
+             s += "{\"a\":";
+         return s + "0" + std::string(200000, '}');
+     },
+     false, 'u'},
+    {"deep member beside the format's",
+     [](const std::string& t) {
+         return replace_once(t, "{\n", "{\n\t\"x\":" + std::string(200000, '[') + std::string(200000, ']') + ",\n");
+     },
+     true, 's'},
 };
 
 void PrintTo(const load_case& c, std::ostream* out)

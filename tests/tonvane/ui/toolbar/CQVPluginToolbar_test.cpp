@@ -414,6 +414,39 @@ TEST_F(toolbar, a_broken_preset_is_reported_and_keeps_delete_disabled)
     EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 1.0f);
 }
 
+// Files nested far deeper than any preset are listed, and picking one is an
+// ordinary broken preset: one alert, nothing applied.
+TEST_F(toolbar, a_deeply_nested_preset_is_listed_and_reported_as_broken)
+{
+    std::string objects;
+    for (int i = 0; i < 200000; ++i)
+        objects += "{\"plugin_state\":";
+    const struct {
+        const char* name;
+        std::string text;
+    } files[] = {
+        {"Brackets", std::string(200000, '[')},
+        {"Arrays", std::string(200000, '[') + std::string(200000, ']')},
+        {"Objects", objects + "0" + std::string(200000, '}')},
+    };
+    for (const auto& file : files)
+        std::ofstream(preset_file(file.name)) << file.text;
+    make_toolbar();
+    const std::vector<std::string> listed = {"Preset:", "-", "Arrays", "Brackets", "Objects"};
+    EXPECT_EQ(menu_titles(tb->getPresetMenu()), listed);
+    fx.edit_value(qv1::tonvane_gamma, 2.2f);
+    const auto before = fx.effect->get_state();
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        alerts.shown.clear();
+        pick(tb->getPresetMenu(), index_of(file.name));
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].message, "Error loading preset");
+        EXPECT_EQ(fx.effect->get_state(), before);
+        EXPECT_FALSE(delete_enabled());
+    }
+}
+
 TEST_F(toolbar, a_failed_load_that_reset_the_settings_can_be_undone)
 {
     make_toolbar();

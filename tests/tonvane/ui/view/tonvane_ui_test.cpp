@@ -29,7 +29,9 @@
 #include "shared/image.h"
 #include "shared/ui/window.h"
 #include "test_display.h"
+#include "window_image.h"
 #include "tonvane/tonvane.h"
+#include "widgets/view_hiding.h"
 #include "vstgui/lib/cbitmap.h"
 #include "vstgui/lib/cframe.h"
 #include "vstgui/lib/cscrollview.h"
@@ -245,23 +247,17 @@ protected:
     // The editor's window as the X server shows it.
     SharedPointer<CBitmap> screenshot()
     {
-        XSync(display, False);
-        XWindowAttributes wa;
-        XGetWindowAttributes(display, frame_window, &wa);
-        XImage* shot = XGetImage(display, frame_window, 0, 0, wa.width, wa.height, AllPlanes, ZPixmap);
+        cairo_surface_t* shot = test_images::window_image(display, frame_window);
         if (!shot)
             return nullptr;
-        auto bitmap = makeOwned<CBitmap>(CPoint(wa.width, wa.height), 1.0);
-        cairo_surface_t* surface = bitmap->getPlatformBitmap()->getSurface();
-        cairo_surface_flush(surface);
-        unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        for (int y = 0; y < wa.height; ++y)
-            for (int x = 0; x < wa.width; ++x)
-                *reinterpret_cast<std::uint32_t*>(data + y * stride + x * 4) =
-                    0xff000000u | (XGetPixel(shot, x, y) & 0xffffffu);
-        cairo_surface_mark_dirty(surface);
-        XDestroyImage(shot);
+        auto bitmap = makeOwned<CBitmap>(
+            CPoint(cairo_image_surface_get_width(shot), cairo_image_surface_get_height(shot)), 1.0);
+        cairo_t* cr = cairo_create(bitmap->getPlatformBitmap()->getSurface());
+        cairo_set_source_surface(cr, shot, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(shot);
         return bitmap;
     }
 
@@ -403,6 +399,45 @@ TEST_F(editor_window, DragSetsTheParameterAsOneUndoStepThroughTheToolbar)
     EXPECT_EQ(slider("Gamma")->getValue(), dragged);
 }
 
+// Reset is one undo step: undo brings the grade back, redo the reset
+// settings with the analysis made after the reset.
+TEST_F(editor_window, ResetIsOneUndoStepWithTheAnalysisThatFollows)
+{
+    open();
+    ASSERT_TRUE(toolbar());
+    preview_pass(scene());
+    ASSERT_TRUE(flag("Histogram Ready"));
+    drag_handle(slider("Saturation"), 80);
+    const float graded = value("Saturation");
+    ASSERT_GT(graded, 120.f);
+    const int before = effect->get_undo_current();
+
+    click(toolbar()->getResetButton());
+    EXPECT_EQ(value("Saturation"), 100.f);
+    EXPECT_FALSE(flag("Histogram Ready")) << "the defaults hold no analysis";
+    EXPECT_EQ(effect->get_undo_current(), before + 1);
+    preview_pass(scene());
+    ASSERT_TRUE(flag("Histogram Ready"));
+    EXPECT_EQ(effect->get_undo_current(), before + 1) << "the analysis belongs to the reset";
+
+    click(toolbar()->getUndoButton());
+    EXPECT_EQ(value("Saturation"), graded);
+    EXPECT_EQ(slider("Saturation")->getValue(), graded);
+    EXPECT_TRUE(flag("Histogram Ready"));
+    click(toolbar()->getRedoButton());
+    EXPECT_EQ(value("Saturation"), 100.f);
+    EXPECT_EQ(slider("Saturation")->getValue(), 100.f);
+    EXPECT_TRUE(flag("Histogram Ready")) << "redo keeps the analysis made after the reset";
+    EXPECT_TRUE(effect->get_input_histogram().valid);
+
+    // Further back, the drag itself is one step more.
+    click(toolbar()->getUndoButton());
+    click(toolbar()->getUndoButton());
+    EXPECT_EQ(value("Saturation"), 100.f);
+    click(toolbar()->getRedoButton());
+    EXPECT_EQ(value("Saturation"), graded);
+}
+
 TEST_F(editor_window, RightClickAndAltClickResetAsOneStep)
 {
     open();
@@ -523,6 +558,75 @@ TEST_F(editor_window, ASecondRequestRestartsTheFade)
     analyze->setVisible(false);
     ui->showHistogramButtonCheckForFewSeconds(3);
     EXPECT_EQ(analyze->getRightIcon(), nullptr);
+}
+
+// The mark needs a button the user sees: hidden or fully transparent, it
+// shows none, and a running fade ends with the mark removed.
+TEST_F(editor_window, AHiddenOrTransparentAnalyzeButtonShowsNoMark)
+{
+    open();
+    auto* analyze = ui->getAnalyzeButton();
+    for (const auto& c : widgets_test::view_hidings) {
+        SCOPED_TRACE(c.what);
+        ui->showHistogramButtonCheckForFewSeconds(3);
+        ASSERT_NE(analyze->getRightIcon(), nullptr);
+        ASSERT_TRUE(run_until([&] { return analyze->getRightIconAlpha() < 1.f; }));
+        c.hide(analyze);
+        ASSERT_TRUE(run_until([&] { return analyze->getRightIcon() == nullptr; }));
+        EXPECT_FLOAT_EQ(analyze->getRightIconAlpha(), 1.f);
+
+        ui->showHistogramButtonCheckForFewSeconds(3);
+        EXPECT_EQ(analyze->getRightIcon(), nullptr);
+        c.show(analyze);
+    }
+}
+
+// A negative marker index, as an analysis without a low or high level gives,
+// draws no marker; it is not moved to the left edge.
+TEST_F(editor_window, AMarkerBelowZeroIsNotDrawn)
+{
+    struct marker_case {
+        std::int32_t low, high;
+        bool low_drawn, high_drawn;
+    };
+    const marker_case cases[] = {
+        {0, 200, true, true},
+        {-1, 200, false, true},
+        {-7, -1, false, false},
+    };
+    open();
+    auto* in = ui->getInHistogram();
+    const CRect box = in->getViewSize();
+    const double middle = box.getCenter().y;
+    // The brightest of the three pixels around bin i's column, halfway up.
+    const auto column = [&](const SharedPointer<CBitmap>& shot, std::int32_t bin) {
+        const double step = box.getWidth() / 255.0;
+        const CPoint at = on_frame(in, CPoint(box.left + std::max(bin, 0) * step, middle));
+        auto access = owned(CBitmapPixelAccess::create(shot, false));
+        int brightest = 0;
+        for (int dx = -1; dx <= 1; ++dx) {
+            access->setPosition(static_cast<uint32_t>(at.x + dx), static_cast<uint32_t>(at.y));
+            CColor c;
+            access->getColor(c);
+            brightest = std::max(brightest, static_cast<int>(c.green));
+        }
+        return brightest;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.low << " " << c.high);
+        qv1::histogram_input h{};
+        h.valid = true;
+        h.low_index = c.low;
+        h.high_index = c.high;
+        ui->set_input_histogram(h);
+        EXPECT_EQ(in->getLowMarker(), static_cast<std::size_t>(static_cast<std::int64_t>(c.low)));
+        XTestFakeMotionEvent(display, DefaultScreen(display), 0, 0, CurrentTime);
+        run_for(100);
+        const auto shot = screenshot();
+        ASSERT_TRUE(shot);
+        EXPECT_EQ(column(shot, c.low) > 150, c.low_drawn) << column(shot, c.low);
+        EXPECT_EQ(column(shot, c.high) > 150, c.high_drawn) << column(shot, c.high);
+    }
 }
 
 TEST_F(editor_window, ClosingSwitchesBypassOffAndStopsTheFade)

@@ -4,6 +4,7 @@
 
 #include "offscreen_render.h"
 #include "preview_fixture.h"
+#include "view_hiding.h"
 #include "vstgui/lib/cbitmap.h"
 
 namespace {
@@ -107,21 +108,25 @@ TEST_F(CQVImagePreviewTest, SwitchingConversionWaitsForTheNextImage)
     EXPECT_EQ(host->conversions, 1);
 }
 
+// A view the user cannot see, hidden or fully transparent, builds no bitmap.
 TEST_F(CQVImagePreviewTest, AnImageStoredWhileHiddenWaitsForTheNextOne)
 {
-    build(400, 300);
-    qv1::image picture;
-    widgets_test::solid_image(picture, 4, 4, 1, 1, 1);
-    preview->setVisible(false);
-    preview->setImage(picture);
-    preview->updateBitmap();
-    EXPECT_FALSE(preview->getBackground());
-    preview->setVisible(true);
-    preview->updateBitmap();
-    EXPECT_FALSE(preview->getBackground());
-    preview->setImage(picture);
-    preview->updateBitmap();
-    EXPECT_TRUE(preview->getBackground());
+    for (const auto& c : widgets_test::view_hidings) {
+        SCOPED_TRACE(c.what);
+        build(400, 300);
+        qv1::image picture;
+        widgets_test::solid_image(picture, 4, 4, 1, 1, 1);
+        c.hide(preview);
+        preview->setImage(picture);
+        preview->updateBitmap();
+        EXPECT_FALSE(preview->getBackground());
+        c.show(preview);
+        preview->updateBitmap();
+        EXPECT_FALSE(preview->getBackground());
+        preview->setImage(picture);
+        preview->updateBitmap();
+        EXPECT_TRUE(preview->getBackground());
+    }
 }
 
 TEST_F(CQVImagePreviewTest, NothingIsShownWithoutTheComponentOrWithoutPixels)

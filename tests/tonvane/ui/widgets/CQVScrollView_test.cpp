@@ -6,6 +6,7 @@
 
 #include "offscreen_render.h"
 #include "preview_fixture.h"
+#include "view_hiding.h"
 
 namespace {
 
@@ -28,11 +29,12 @@ protected:
     {
         return scroll->onWheel(where, kMouseWheelAxisY, distance, CButtonState(buttons));
     }
-    int32_t key(char32_t character, unsigned char modifier)
+    int32_t key(char32_t character, unsigned char modifier, unsigned char virt = 0)
     {
         VstKeyCode code;
         code.character = static_cast<int32_t>(character);
         code.modifier = modifier;
+        code.virt = virt;
         return scroll->onKeyDown(code, nullptr);
     }
     // Where the image pixel under a view point lies, in image pixels.
@@ -73,6 +75,7 @@ struct key_case {
     double start;
     double zoom;
     int32_t result;
+    unsigned char virt = 0;  // a virtual key instead of the character
 };
 
 TEST_F(CQVScrollViewTest, ControlKeysZoomAndEverythingElsePassesOn)
@@ -93,13 +96,23 @@ TEST_F(CQVScrollViewTest, ControlKeysZoomAndEverythingElsePassesOn)
         {"shift +", '+', MODIFIER_SHIFT, 2, 2, -1},
         {"super +", '+', MODIFIER_COMMAND, 2, 2, -1},
         {"ctrl other", 'a', MODIFIER_CONTROL, 2, 2, -1},
+        // The keys as Linux keyboards give them: "=" is "+" without shift,
+        // "_" is "-" with it, the keypad's plus and minus are the same keys.
+        {"ctrl =", '=', MODIFIER_CONTROL, 1, 1.1, 1},
+        {"ctrl shift _", '_', MODIFIER_CONTROL | MODIFIER_SHIFT, 1.01, 1, 1},
+        {"ctrl keypad +", 0, MODIFIER_CONTROL, 1, 1.1, 1, VKEY_ADD},
+        {"ctrl shift keypad +", 0, MODIFIER_CONTROL | MODIFIER_SHIFT, 1, 1.01, 1, VKEY_ADD},
+        {"ctrl keypad -", 0, MODIFIER_CONTROL, 1.1, 1, 1, VKEY_SUBTRACT},
+        {"plain =", '=', 0, 2, 2, -1},
+        {"keypad + without ctrl", 0, 0, 2, 2, -1, VKEY_ADD},
+        {"ctrl other virtual key", 0, MODIFIER_CONTROL, 2, 2, -1, VKEY_UP},
     };
     build(800, 600);
     widgets_test::gradient_image(picture, 400, 300);
     preview->setImage(picture);
     for (const auto& c : cases) {
         scroll->setZoom(c.start);
-        EXPECT_EQ(key(c.character, c.modifier), c.result) << c.what;
+        EXPECT_EQ(key(c.character, c.modifier, c.virt), c.result) << c.what;
         EXPECT_NEAR(scroll->getZoom(), c.zoom, 1e-12) << c.what;
     }
     VstKeyCode up;
@@ -190,6 +203,31 @@ TEST_F(CQVScrollViewTest, LeftDragPansTheContentWithTheMouse)
     const CRect moved = preview->getViewSize();
     EXPECT_NEAR(moved.left - start.left, 100, 2);
     EXPECT_NEAR(moved.top - start.top, -50, 2);
+}
+
+// A drag moves only the bars the user sees: a hidden or fully transparent
+// bar keeps its value and its axis stays put.
+TEST_F(CQVScrollViewTest, ADragLeavesAHiddenOrTransparentBarAlone)
+{
+    for (const bool horizontal : {true, false})
+        for (const auto& c : widgets_test::view_hidings) {
+            SCOPED_TRACE(testing::Message() << (horizontal ? "horizontal " : "vertical ") << c.what);
+            zoomed_in();
+            CScrollbar* still = horizontal ? scroll->getHorizontalScrollbar() : scroll->getVerticalScrollbar();
+            CScrollbar* moving = horizontal ? scroll->getVerticalScrollbar() : scroll->getHorizontalScrollbar();
+            c.hide(still);
+            const float kept = still->getValue();
+            const float other = moving->getValue();
+            const CRect start = preview->getViewSize();
+            CPoint down(400, 300), move(500, 250);
+            scroll->onMouseDown(down, CButtonState(kLButton));
+            scroll->onMouseMoved(move, CButtonState(kLButton));
+            EXPECT_EQ(still->getValue(), kept);
+            EXPECT_NE(moving->getValue(), other);
+            const CRect moved = preview->getViewSize();
+            EXPECT_EQ(horizontal ? moved.left : moved.top, horizontal ? start.left : start.top);
+            EXPECT_NE(horizontal ? moved.top : moved.left, horizontal ? start.top : start.left);
+        }
 }
 
 TEST_F(CQVScrollViewTest, OtherButtonsAndDragsFromTheBarStripsAreLeftToTheBase)

@@ -4,6 +4,7 @@
 #include "CQVScrollView.h"
 
 #include <cmath>
+#include <vector>
 
 #include "offscreen_render.h"
 #include "preview_fixture.h"
@@ -35,7 +36,7 @@ protected:
         preview->updateBitmap();
         settle();
     }
-    void withKeys(std::initializer_list<KeySym> modifiers, KeySym key)
+    void withKeys(const std::vector<KeySym>& modifiers, KeySym key)
     {
         for (KeySym m : modifiers)
             keyDown(m);
@@ -78,6 +79,31 @@ TEST_F(CQVScrollViewFrame, ControlKeysZoomThroughTheFramesKeyboardHook)
     withKeys({XK_Control_L}, XK_minus);
     EXPECT_DOUBLE_EQ(scroll->getZoom(), fit);
     scroll->forget();
+}
+
+// The zoom keys as a Linux keyboard gives them: Ctrl and "=" without shift,
+// and the keypad's plus and minus.
+TEST_F(CQVScrollViewFrame, EqualsAndTheKeypadZoomLikePlusAndMinus)
+{
+    struct key_case {
+        const char* what;
+        std::vector<KeySym> modifiers;
+        KeySym key;
+        double factor;
+    };
+    const key_case cases[] = {
+        {"ctrl =", {XK_Control_L}, XK_equal, 1.1},
+        {"ctrl shift =", {XK_Control_L, XK_Shift_L}, XK_equal, 1.01},
+        {"ctrl shift -", {XK_Control_L, XK_Shift_L}, XK_minus, 1 / 1.01},
+        {"ctrl keypad +", {XK_Control_L}, XK_KP_Add, 1.1},
+        {"ctrl keypad -", {XK_Control_L}, XK_KP_Subtract, 1 / 1.1},
+        {"keypad + alone", {}, XK_KP_Add, 1},
+    };
+    for (const auto& c : cases) {
+        const double before = scroll->getZoom();
+        withKeys(c.modifiers, c.key);
+        EXPECT_NEAR(scroll->getZoom(), before * c.factor, 1e-12) << c.what;
+    }
 }
 
 TEST_F(CQVScrollViewFrame, WheelOverThePreviewZoomsAroundThePointer)

@@ -26,8 +26,9 @@ private:
     int32_t macType;
 };
 
-// Asks the user for a file or folder: zenity or kdialog when installed,
-// otherwise a small dialog of our own. Tests install a responder instead.
+// Asks the user for a file or folder: kdialog or zenity when found on the
+// search path, otherwise a small dialog of our own. Tests install a responder
+// instead.
 class CNewFileSelector : public CBaseObject {
 public:
     enum Style { kSelectFile = 0, kSelectSaveFile, kSelectDirectory };
