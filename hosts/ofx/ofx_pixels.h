@@ -6,21 +6,13 @@
 // - integer channels leave rounded to nearest and clamped (NaN as 0), so a
 //   value just over white cannot wrap to black; floats leave as they are.
 //
-// Everything is in an unnamed namespace: the fused rows include this header
-// in files of different instruction sets, and each must keep its own copy.
+// In an unnamed namespace for the reason lut_lanes.h gives.
 
 #include "shared/types.h"
+#include "tonvane/lut_lanes.h"  // and the intrinsics of this file's instruction set
 
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#if defined(__AVX__)
-#include <immintrin.h>
-#else
-#include <emmintrin.h>  // part of every x86-64 CPU: no flags needed
-#endif
-#endif
 
 namespace tonvane_ofx {
 namespace {
