@@ -106,16 +106,16 @@ PF_Err copy_pixel(void*, A_long, A_long, Pixel* in, Pixel* out)
     return PF_Err_NONE;
 }
 
-// The host's iteration over the frame alone, its pixel function a copy.
+PF_Err no_effect(PF_Cmd, PF_InData*, PF_OutData*, PF_ParamDef**, PF_LayerDef*, void*)
+{
+    return PF_Err_NONE;
+}
+
+// The host's iteration over the frame alone, its pixel function a copy; no
+// effect is involved.
 void host_iteration(benchmark::State& st, int bits)
 {
-    std::string error;
-    auto module = aexsim::plugin_module::load(TONVANE_AEX_BUNDLE, error);
-    if (!module) {
-        st.SkipWithError(error.c_str());
-        return;
-    }
-    aexsim::sim_host host(module->entry(), aexsim::application::after_effects);
+    aexsim::sim_host host(no_effect, aexsim::application::after_effects);
     aexsim::frame in = host_frame(bits);
     aexsim::frame out = aexsim::frame::make(frame_width, frame_height, bits);
     PF_EffectWorld src = in.world(), dst = out.world();
