@@ -31,13 +31,15 @@ inline constexpr int stride_green = static_cast<int>(lut_padded_edge);
 
 // Grid position of a colour: lanes alpha, red, green, blue.
 struct position {
-    int base;           // byte offset of entry (red lower, green lower, blue lower)
-    __m128 fr, fg, fb;  // fractions, broadcast
+    unsigned base;  // byte offset of entry (red lower, green lower, blue lower)
+    __m128 f;       // fractions in lanes red, green, blue
 };
 
 alignas(16) inline constexpr float grid_max[4] = {31.0f, 31.0f, 31.0f, 31.0f};
-// Byte strides per lane (alpha, red, green, blue); each fits 16 bits.
-alignas(16) inline constexpr int byte_stride[4] = {0, stride_red * 16, stride_green * 16, 16};
+// Byte strides per 16-bit lane (alpha, red, green, blue, twice).
+static_assert(stride_red * 16 <= 32767, "a stride must fit a signed 16-bit lane");
+alignas(16) inline constexpr short byte_stride[8] = {0, stride_red * 16, stride_green * 16, 16,
+                                                     0, stride_red * 16, stride_green * 16, 16};
 
 // t := c × 31 limited to 0 to 31 (NaN to 0), lower := t truncated, f := t − lower.
 inline position locate(__m128 argb)
@@ -48,15 +50,12 @@ inline position locate(__m128 argb)
     t = _mm_min_ps(t, limit);
     const __m128i lower = _mm_cvttps_epi32(t);
     const __m128 f = _mm_sub_ps(t, _mm_cvtepi32_ps(lower));
-    const __m128i offset = _mm_madd_epi16(lower, _mm_load_si128(reinterpret_cast<const __m128i*>(byte_stride)));
-    __m128i sum = _mm_add_epi32(offset, _mm_shuffle_epi32(offset, _MM_SHUFFLE(1, 0, 3, 2)));
-    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
-    position p;
-    p.base = _mm_cvtsi128_si32(sum);
-    p.fr = _mm_shuffle_ps(f, f, _MM_SHUFFLE(1, 1, 1, 1));
-    p.fg = _mm_shuffle_ps(f, f, _MM_SHUFFLE(2, 2, 2, 2));
-    p.fb = _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 3, 3, 3));
-    return p;
+    // Indices as 16-bit lanes: one multiply-add gives alpha·0 + red·stride and
+    // green·stride + blue·16, one add the offset.
+    const __m128i pairs = _mm_madd_epi16(_mm_packs_epi32(lower, lower),
+                                         _mm_load_si128(reinterpret_cast<const __m128i*>(byte_stride)));
+    const __m128i sum = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 3, 0, 1)));
+    return {static_cast<unsigned>(_mm_cvtsi128_si32(sum)), f};
 }
 
 inline __m128 lerp4(__m128 u, __m128 v, __m128 s)
@@ -78,13 +77,15 @@ inline __m128 look_up(const argb_float* padded, __m128 argb)
     const position p = locate(argb);
     const float* e = reinterpret_cast<const float*>(reinterpret_cast<const char*>(padded) + p.base);
     constexpr int dr = stride_red * 4, dg = stride_green * 4;  // in floats
-    const __m256 fr = _mm256_set_m128(p.fr, p.fr), fg = _mm256_set_m128(p.fg, p.fg);
+    const __m256 f = _mm256_set_m128(p.f, p.f);
+    const __m256 fr = _mm256_permute_ps(f, _MM_SHUFFLE(1, 1, 1, 1)), fg = _mm256_permute_ps(f, _MM_SHUFFLE(2, 2, 2, 2));
+    const __m128 fb = _mm_permute_ps(p.f, _MM_SHUFFLE(3, 3, 3, 3));
     // Lanes 0-3: blue lower, lanes 4-7: blue upper (its neighbour in memory).
     const __m256 pl = lerp8(_mm256_loadu_ps(e), _mm256_loadu_ps(e + dr), fr);
     const __m256 pu = lerp8(_mm256_loadu_ps(e + dg), _mm256_loadu_ps(e + dr + dg), fr);
     const __m256 q = lerp8(pl, pu, fg);
     const __m128 q0 = _mm256_castps256_ps128(q), q1 = _mm256_extractf128_ps(q, 1);
-    return _mm_blend_ps(lerp4(q0, q1, p.fb), argb, 1);
+    return _mm_blend_ps(lerp4(q0, q1, fb), argb, 1);
 }
 
 #else
@@ -96,11 +97,14 @@ inline __m128 look_up(const argb_float* padded, __m128 argb)
     const position p = locate(argb);
     const float* e = reinterpret_cast<const float*>(reinterpret_cast<const char*>(padded) + p.base);
     constexpr int dr = stride_red * 4, dg = stride_green * 4, db = 4;  // in floats
-    const __m128 p00 = lerp4(_mm_loadu_ps(e), _mm_loadu_ps(e + dr), p.fr);
-    const __m128 p10 = lerp4(_mm_loadu_ps(e + dg), _mm_loadu_ps(e + dr + dg), p.fr);
-    const __m128 p01 = lerp4(_mm_loadu_ps(e + db), _mm_loadu_ps(e + dr + db), p.fr);
-    const __m128 p11 = lerp4(_mm_loadu_ps(e + dg + db), _mm_loadu_ps(e + dr + dg + db), p.fr);
-    const __m128 result = lerp4(lerp4(p00, p10, p.fg), lerp4(p01, p11, p.fg), p.fb);
+    const __m128 fr = _mm_shuffle_ps(p.f, p.f, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128 fg = _mm_shuffle_ps(p.f, p.f, _MM_SHUFFLE(2, 2, 2, 2));
+    const __m128 fb = _mm_shuffle_ps(p.f, p.f, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 p00 = lerp4(_mm_loadu_ps(e), _mm_loadu_ps(e + dr), fr);
+    const __m128 p10 = lerp4(_mm_loadu_ps(e + dg), _mm_loadu_ps(e + dr + dg), fr);
+    const __m128 p01 = lerp4(_mm_loadu_ps(e + db), _mm_loadu_ps(e + dr + db), fr);
+    const __m128 p11 = lerp4(_mm_loadu_ps(e + dg + db), _mm_loadu_ps(e + dr + dg + db), fr);
+    const __m128 result = lerp4(lerp4(p00, p10, fg), lerp4(p01, p11, fg), fb);
     return _mm_move_ss(result, argb);
 }
 
