@@ -65,6 +65,29 @@ inline __m128i quantise_lanes(__m128 argb, float full)
     return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(full)), _mm_set1_ps(round_half)));
 }
 
+#if defined(__AVX__)
+
+// The low byte or the low two bytes of each lane, in one shuffle.
+alignas(16) inline constexpr std::int8_t low_bytes[16] = {0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+alignas(16) inline constexpr std::int8_t low_halves[16] = {0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1};
+
+inline void store_lanes(__m128 argb, std::uint8_t* out)
+{
+    const __m128i q = quantise_lanes(argb, 255.f);
+    const std::int32_t packed =
+        _mm_cvtsi128_si32(_mm_shuffle_epi8(q, _mm_load_si128(reinterpret_cast<const __m128i*>(low_bytes))));
+    std::memcpy(out, &packed, sizeof packed);
+}
+
+inline void store_lanes(__m128 argb, std::uint16_t* out)
+{
+    const __m128i q = quantise_lanes(argb, 65535.f);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                     _mm_shuffle_epi8(q, _mm_load_si128(reinterpret_cast<const __m128i*>(low_halves))));
+}
+
+#else
+
 inline void store_lanes(__m128 argb, std::uint8_t* out)
 {
     const __m128i q = quantise_lanes(argb, 255.f);
@@ -79,6 +102,8 @@ inline void store_lanes(__m128 argb, std::uint16_t* out)
     const __m128i halves = _mm_srai_epi32(_mm_slli_epi32(q, 16), 16);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(halves, halves));
 }
+
+#endif
 
 inline void store_lanes(__m128 argb, float* out)
 {
