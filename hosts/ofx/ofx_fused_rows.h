@@ -19,8 +19,10 @@ void fused_row(const qv1::argb_float* padded, const void* in, void* out, std::pt
 {
     const S* s = static_cast<const S*>(in);
     D* d = static_cast<D*>(out);
-    for (std::ptrdiff_t i = 0; i < n; ++i, s += 4, d += 4)
-        store_lanes(qv1::lut_lanes::look_up(padded, load_lanes(s)), d);
+    for (std::ptrdiff_t i = 0; i < n; ++i, s += 4, d += 4) {
+        const __m128 colour = unclamped_lanes(s);
+        store_lanes(qv1::lut_lanes::look_up(padded, colour, clamped_alpha(colour, s)), d);
+    }
 }
 
 template <class S>

@@ -48,57 +48,81 @@ inline __m128 load_lanes(const std::uint16_t* in)
     return scaled_argb(_mm_unpacklo_epi16(channels, _mm_setzero_si128()), 1.f / 65535.f);
 }
 
-inline __m128 load_lanes(const float* in)
+// Float channels reordered but not clamped: the table reads red, green and
+// blue as their clamped values (lut_lanes::look_up).
+inline __m128 unclamped_lanes(const float* in)
 {
     const __m128 rgba = _mm_loadu_ps(in);
-    const __m128 argb = _mm_shuffle_ps(rgba, rgba, _MM_SHUFFLE(2, 1, 0, 3));
+    return _mm_shuffle_ps(rgba, rgba, _MM_SHUFFLE(2, 1, 0, 3));
+}
+
+inline __m128 clamped(__m128 argb)
+{
     // max and min answer their second operand for a NaN, so a NaN stays NaN.
     return _mm_min_ps(_mm_set1_ps(1.f), _mm_max_ps(_mm_setzero_ps(), argb));
 }
 
-// (A, R, G, B) to (R, G, B, A) ints: clamped to 0..1 first (max answers 0
-// for a NaN), then × full + round_half, truncated.
+inline __m128 load_lanes(const float* in)
+{
+    return clamped(unclamped_lanes(in));
+}
+
+// Integer channels are within 0..1 already.
+template <class S>
+inline __m128 unclamped_lanes(const S* in)
+{
+    return load_lanes(in);
+}
+
+template <class S>
+inline __m128 clamped_alpha(__m128 colour, const S*)
+{
+    return colour;
+}
+
+inline __m128 clamped_alpha(__m128 colour, const float*)
+{
+    return clamped(colour);
+}
+
+// (A, R, G, B) to (R, G, B, A) ints: limited to 1 first (min keeps a NaN),
+// then × full + round_half, truncated. The pack that follows saturates what
+// is below 0: negative values, and NaN, which truncates to the most negative
+// int.
 inline __m128i quantise_lanes(__m128 argb, float full)
 {
     const __m128 rgba = _mm_shuffle_ps(argb, argb, _MM_SHUFFLE(0, 3, 2, 1));
-    const __m128 v = _mm_min_ps(_mm_max_ps(rgba, _mm_setzero_ps()), _mm_set1_ps(1.f));
+    const __m128 v = _mm_min_ps(_mm_set1_ps(1.f), rgba);
     return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(full)), _mm_set1_ps(round_half)));
+}
+
+inline std::int32_t packed_bytes(__m128i q)
+{
+    return _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), _mm_setzero_si128()));
+}
+
+inline void store_lanes(__m128 argb, std::uint8_t* out)
+{
+    const std::int32_t packed = packed_bytes(quantise_lanes(argb, 255.f));
+    std::memcpy(out, &packed, sizeof packed);
 }
 
 #if defined(__AVX__)
 
-// The low byte or the low two bytes of each lane, in one shuffle.
-alignas(16) inline constexpr std::int8_t low_bytes[16] = {0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-alignas(16) inline constexpr std::int8_t low_halves[16] = {0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1};
-
-inline void store_lanes(__m128 argb, std::uint8_t* out)
-{
-    const __m128i q = quantise_lanes(argb, 255.f);
-    const std::int32_t packed =
-        _mm_cvtsi128_si32(_mm_shuffle_epi8(q, _mm_load_si128(reinterpret_cast<const __m128i*>(low_bytes))));
-    std::memcpy(out, &packed, sizeof packed);
-}
-
 inline void store_lanes(__m128 argb, std::uint16_t* out)
 {
+    // Unsigned saturation, which SSE2 lacks.
     const __m128i q = quantise_lanes(argb, 65535.f);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
-                     _mm_shuffle_epi8(q, _mm_load_si128(reinterpret_cast<const __m128i*>(low_halves))));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(q, q));
 }
 
 #else
 
-inline void store_lanes(__m128 argb, std::uint8_t* out)
-{
-    const __m128i q = quantise_lanes(argb, 255.f);
-    const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), _mm_setzero_si128()));
-    std::memcpy(out, &packed, sizeof packed);
-}
-
 inline void store_lanes(__m128 argb, std::uint16_t* out)
 {
-    // Sign-extended low halves pack without saturating.
-    const __m128i q = quantise_lanes(argb, 65535.f);
+    // Clamped below too (max answers 0 for a NaN): sign-extended low halves
+    // of 0..65535 then pack without saturating.
+    const __m128i q = quantise_lanes(_mm_max_ps(argb, _mm_setzero_ps()), 65535.f);
     const __m128i halves = _mm_srai_epi32(_mm_slli_epi32(q, 16), 16);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(halves, halves));
 }

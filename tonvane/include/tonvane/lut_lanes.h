@@ -70,11 +70,11 @@ inline __m256 lerp8(__m256 u, __m256 v, __m256 s)
     return _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(v, u), s), u);
 }
 
-// The colour looked up in the padded table; the alpha lane is the input's.
-// Two blue neighbours per instruction.
-inline __m128 look_up(const argb_float* padded, __m128 argb)
+// The colour `at` looked up in the padded table, with the alpha lane of
+// `alpha`. Two blue neighbours per instruction.
+inline __m128 look_up(const argb_float* padded, __m128 at, __m128 alpha)
 {
-    const position p = locate(argb);
+    const position p = locate(at);
     const float* e = reinterpret_cast<const float*>(reinterpret_cast<const char*>(padded) + p.base);
     constexpr int dr = stride_red * 4, dg = stride_green * 4;  // in floats
     const __m256 f = _mm256_set_m128(p.f, p.f);
@@ -85,16 +85,16 @@ inline __m128 look_up(const argb_float* padded, __m128 argb)
     const __m256 pu = lerp8(_mm256_loadu_ps(e + dg), _mm256_loadu_ps(e + dr + dg), fr);
     const __m256 q = lerp8(pl, pu, fg);
     const __m128 q0 = _mm256_castps256_ps128(q), q1 = _mm256_extractf128_ps(q, 1);
-    return _mm_blend_ps(lerp4(q0, q1, fb), argb, 1);
+    return _mm_blend_ps(lerp4(q0, q1, fb), alpha, 1);
 }
 
 #else
 
-// The colour looked up in the padded table; the alpha lane is the input's.
-// Four channels per instruction.
-inline __m128 look_up(const argb_float* padded, __m128 argb)
+// The colour `at` looked up in the padded table, with the alpha lane of
+// `alpha`. Four channels per instruction.
+inline __m128 look_up(const argb_float* padded, __m128 at, __m128 alpha)
 {
-    const position p = locate(argb);
+    const position p = locate(at);
     const float* e = reinterpret_cast<const float*>(reinterpret_cast<const char*>(padded) + p.base);
     constexpr int dr = stride_red * 4, dg = stride_green * 4, db = 4;  // in floats
     const __m128 fr = _mm_shuffle_ps(p.f, p.f, _MM_SHUFFLE(1, 1, 1, 1));
@@ -105,10 +105,20 @@ inline __m128 look_up(const argb_float* padded, __m128 argb)
     const __m128 p01 = lerp4(_mm_loadu_ps(e + db), _mm_loadu_ps(e + dr + db), fr);
     const __m128 p11 = lerp4(_mm_loadu_ps(e + dg + db), _mm_loadu_ps(e + dr + dg + db), fr);
     const __m128 result = lerp4(lerp4(p00, p10, fg), lerp4(p01, p11, fg), fb);
-    return _mm_move_ss(result, argb);
+    return _mm_move_ss(result, alpha);
 }
 
 #endif
+
+// The colour looked up in the padded table; the alpha lane is the input's.
+// Components are read as the scalar kernel reads them: below 0 (and NaN) as
+// 0, above 1 as 1, so a caller that clamps its colours to 0..1 anyway may
+// pass them unclamped as `at` and clamp only the alpha it keeps, off the path
+// to the table.
+inline __m128 look_up(const argb_float* padded, __m128 argb)
+{
+    return look_up(padded, argb, argb);
+}
 
 } // namespace
 } // namespace qv1::lut_lanes
