@@ -9,6 +9,7 @@
 #include "shared/chost_v1.h"
 #include "suite_handler.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -48,11 +49,22 @@ public:
     // The enabled flag of parameter index as last reported; false when unknown.
     bool is_enabled(int index) const;
 
+    // The editor session of this instance is open. It owns the component's
+    // parameters, editor, undo ring and analysis meanwhile: host renders draw
+    // with the component's current table and tell the component nothing.
+    // Changed on the main thread under gRenderMutex.
+    void set_session_open(bool open) { session_open.store(open); }
+    bool in_session() const { return session_open.load(); }
+
+    // A restore starts without the legacy flag: only the state it sets may raise it.
+    void begin_restore() { legacy_parameters = false; }
+
 private:
     std::vector<bool> enabled;
     std::set<std::int32_t> dirty_params;
     std::mutex dirty_lock;
     scoped_globals* globals = nullptr;
+    std::atomic<bool> session_open{false};
 };
 
 class scoped_globals {

@@ -78,6 +78,28 @@ public:
     }
 };
 
+// Marks the instance's host object as in the editor session for the
+// command's lifetime. Changed under gRenderMutex, so that a host render's
+// set-up that began before is through before the view opens, and none takes
+// the host's values in again before the session's are written back.
+class session_mark {
+public:
+    explicit session_mark(std::shared_ptr<aex_host_interface> h) : host(std::move(h)) { set(true); }
+    ~session_mark() { set(false); }
+    session_mark(const session_mark&) = delete;
+    session_mark& operator=(const session_mark&) = delete;
+
+private:
+    void set(bool open)
+    {
+        if (!host)
+            return;
+        std::lock_guard lock(gRenderMutex);
+        host->set_session_open(open);
+    }
+    std::shared_ptr<aex_host_interface> host;
+};
+
 // The component's host object, told about one preview pass. The lookup table
 // is rebuilt on event 5 and read by every pixel, so the pass is serialised
 // with the host's renders of the same component.
@@ -144,6 +166,8 @@ PF_Err DoDialog(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[])
     icomponent_v1& component = *instance.component;
     auto host = std::dynamic_pointer_cast<aex_host_interface>(component.get_host());
     scoped_globals globals(in_data, host.get());
+    // Outlives the session and the write-back below.
+    session_mark mark(host);
 
     // Declared after the globals, so the window is gone before the frames are returned.
     editor_session session;

@@ -27,6 +27,13 @@ PF_Err find_component_with_host(AEGP_SuiteHandler& suites, PF_InData* in_data,
     return host ? PF_Err_NONE : PF_Err_INTERNAL_STRUCT_DAMAGED;
 }
 
+// The instance's editor session is open; a host object of another kind has none.
+bool in_editor_session(ihost_v1& host)
+{
+    auto* own = dynamic_cast<aex_host_interface*>(&host);
+    return own && own->in_session();
+}
+
 void send_frame_event(ihost_v1& host, event_type type)
 {
     event e;
@@ -114,6 +121,10 @@ PF_Err FrameSetup(PF_InData* in_data, PF_ParamDef* params[])
     if (!host)
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     std::lock_guard lock(gRenderMutex);
+    // The host's values would go over the session's unsaved edits, and the
+    // set-up would analyse a frame that is not the preview.
+    if (host->in_session())
+        return PF_Err_NONE;
     int count = component->get_parameter_count();
     for (int i = 0; i < count && i + 1 < in_data->num_params; ++i)
         SynchronizeComponentParameter(*component, params[i + 1]);
@@ -140,7 +151,8 @@ PF_Err Render(PF_InData* in_data, PF_ParamDef* params[], PF_LayerDef* output)
     else
         err = in_data->utils->iterate(in_data, 0, rows, &params[0]->u.ld, nullptr, route.refcon, route.pixel8,
                                       output);
-    if (err == PF_Err_NONE)
+    // The session's editor is fed by its own previews, on the main thread.
+    if (err == PF_Err_NONE && !in_editor_session(*host))
         send_frame_event(*host, event_render);
     return err;
 }
@@ -152,7 +164,8 @@ PF_Err FrameSetdown(PF_InData* in_data)
     std::shared_ptr<ihost_v1> host;
     if (PF_Err err = find_component_with_host(suites, in_data, component, host))
         return err;
-    send_frame_event(*host, event_render_setdown);
+    if (!in_editor_session(*host))
+        send_frame_event(*host, event_render_setdown);
     return PF_Err_NONE;
 }
 

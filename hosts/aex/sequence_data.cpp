@@ -168,9 +168,13 @@ PF_Err SequenceResetup(PF_InData* in_data, PF_OutData* out_data)
         const auto* from = static_cast<const std::uint8_t*>(locked->bytes()) + aex_sequence_data::header_size;
         state.assign(from, from + header.state_size);
     }
+    std::shared_ptr<ihost_v1> host = component->get_host();
     bool accepted;
     {
         std::lock_guard lock(gRenderMutex);
+        // The warning concerns this restore's state alone, not an earlier one of the token.
+        if (auto own = std::dynamic_pointer_cast<aex_host_interface>(host))
+            own->begin_restore();
         accepted = component->set_state(state, true);
     }
     if (!accepted)
@@ -202,7 +206,6 @@ PF_Err SequenceResetup(PF_InData* in_data, PF_OutData* out_data)
         }
     }
 
-    std::shared_ptr<ihost_v1> host = component->get_host();
     if (host && host->has_legacy_parameters())
         show_legacy_warning(*component, *host, out_data);
     return PF_Err_NONE;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -38,7 +39,29 @@ std::string& plugin_identifier()
     return identifier;
 }
 
-void SetHost(OfxHost* host) { gHost = host; }
+// Some hosts load, describe and create instances on their render threads,
+// several at once. The process-wide set-up (host record, suites, describe
+// component, plug-in record) is only ever touched under this lock, and a
+// value already in place is not written again, so that the threads reading
+// it without the lock never see a write.
+std::mutex& setup_mutex()
+{
+    static std::mutex mutex;  // lives until the process ends
+    return mutex;
+}
+
+template <class T>
+void set_if_changed(T& slot, T value)
+{
+    if (!(slot == value))
+        slot = value;
+}
+
+void SetHost(OfxHost* host)
+{
+    std::lock_guard lock(setup_mutex());
+    set_if_changed(gHost, host);
+}
 
 OfxStatus PluginMainEntry(const char* action, const void* handle, OfxPropertySetHandle in_args,
                           OfxPropertySetHandle out_args) noexcept;
@@ -58,16 +81,24 @@ OfxStatus Load()
         log_line("No host record: the host never called setHost.");
         return kOfxStatErrMissingHostFeature;
     }
-    gHostSuites.image_effect = static_cast<const OfxImageEffectSuiteV1*>(fetch(kOfxImageEffectSuite));
-    gHostSuites.property = static_cast<const OfxPropertySuiteV1*>(fetch(kOfxPropertySuite));
-    gHostSuites.parameter = static_cast<const OfxParameterSuiteV1*>(fetch(kOfxParameterSuite));
-    gHostSuites.memory = static_cast<const OfxMemorySuiteV1*>(fetch(kOfxMemorySuite));
-    gHostSuites.multithread = static_cast<const OfxMultiThreadSuiteV1*>(fetch(kOfxMultiThreadSuite));
-    gHostSuites.message = static_cast<const OfxMessageSuiteV1*>(fetch(kOfxMessageSuite));
-    gHostSuites.interact = static_cast<const OfxInteractSuiteV1*>(fetch(kOfxInteractSuite));
-    if (!gHostSuites.image_effect || !gHostSuites.property || !gHostSuites.parameter)
+    host_suites& s = gHostSuites;
+    set_if_changed(s.image_effect, static_cast<const OfxImageEffectSuiteV1*>(fetch(kOfxImageEffectSuite)));
+    set_if_changed(s.property, static_cast<const OfxPropertySuiteV1*>(fetch(kOfxPropertySuite)));
+    set_if_changed(s.parameter, static_cast<const OfxParameterSuiteV1*>(fetch(kOfxParameterSuite)));
+    set_if_changed(s.memory, static_cast<const OfxMemorySuiteV1*>(fetch(kOfxMemorySuite)));
+    set_if_changed(s.multithread, static_cast<const OfxMultiThreadSuiteV1*>(fetch(kOfxMultiThreadSuite)));
+    set_if_changed(s.message, static_cast<const OfxMessageSuiteV1*>(fetch(kOfxMessageSuite)));
+    set_if_changed(s.interact, static_cast<const OfxInteractSuiteV1*>(fetch(kOfxInteractSuite)));
+    if (!s.image_effect || !s.property || !s.parameter)
         return kOfxStatErrMissingHostFeature;
     return kOfxStatOK;
+}
+
+bool is_setup_action(const char* action)
+{
+    return std::strcmp(action, kOfxActionLoad) == 0 || std::strcmp(action, kOfxActionUnload) == 0 ||
+           std::strcmp(action, kOfxActionDescribe) == 0 ||
+           std::strcmp(action, kOfxImageEffectActionDescribeInContext) == 0;
 }
 
 // Actions that need a suite the host did not give are refused, not crashed on.
@@ -79,6 +110,9 @@ bool suites_ready()
 OfxStatus Dispatch(const char* action, const void* handle, OfxPropertySetHandle in_args)
 {
     auto effect = static_cast<OfxImageEffectHandle>(const_cast<void*>(handle));
+    std::unique_lock<std::mutex> setup_lock;
+    if (is_setup_action(action))
+        setup_lock = std::unique_lock<std::mutex>(setup_mutex());
     if (std::strcmp(action, kOfxActionLoad) == 0)
         return Load();
     const bool known = std::strcmp(action, kOfxActionDescribe) == 0 ||
@@ -143,6 +177,7 @@ TONVANE_OFX_EXPORT int OfxGetNumberOfPlugins()
 TONVANE_OFX_EXPORT OfxPlugin* OfxGetPlugin(int nth)
 {
     try {
+        std::lock_guard lock(setup_mutex());
         if (!gDescribeComponent) {
             gDescribeComponent = make_effect_component();
             log_format("Wrapper version is {0}", 4);
@@ -150,9 +185,10 @@ TONVANE_OFX_EXPORT OfxPlugin* OfxGetPlugin(int nth)
         if (plugin_identifier().empty())
             plugin_identifier() = gDescribeComponent->get_com_identifier();
         const qv1::version_info version = gDescribeComponent->get_version();
-        gPlugin.pluginIdentifier = plugin_identifier().c_str();
-        gPlugin.pluginVersionMajor = static_cast<unsigned>(version.major);
-        gPlugin.pluginVersionMinor = static_cast<unsigned>(version.minor);
+        // The host may be reading the record on another thread.
+        set_if_changed(gPlugin.pluginIdentifier, plugin_identifier().c_str());
+        set_if_changed(gPlugin.pluginVersionMajor, static_cast<unsigned>(version.major));
+        set_if_changed(gPlugin.pluginVersionMinor, static_cast<unsigned>(version.minor));
         log_format("Register plugin: {0}", plugin_identifier());
     } catch (...) {
         // Without its describe component the plug-in cannot offer itself.

@@ -138,6 +138,11 @@ void SetStateVectorInComponent(OfxImageEffectHandle instance, const std::shared_
                           sodium_base64_VARIANT_ORIGINAL) != 0 ||
         decoded == 0)
         return;
+    // Only the decoded bytes: the zeros after them would pass for stored
+    // values. A blob shorter than the component's own was cut off.
+    buffer.resize(decoded);
+    if (buffer.size() < component->get_state_size())
+        return;
     component->set_state(buffer, true);
 }
 

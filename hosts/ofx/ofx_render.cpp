@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -70,8 +71,16 @@ image_view read_image(OfxPropertySetHandle image)
         log_format("Unsupported image components: {0}", components);
         throw NoImageEx{};
     }
+    // Bounds wider or taller than an int reaches cannot be addressed by pixel
+    // coordinates; no host has such images.
+    const std::int64_t bounds_width = std::int64_t{view.bounds.x2} - view.bounds.x1;
+    const std::int64_t bounds_height = std::int64_t{view.bounds.y2} - view.bounds.y1;
+    if (bounds_width > std::numeric_limits<int>::max() || bounds_height > std::numeric_limits<int>::max()) {
+        log_format("Bad image bounds: {0} {1} {2} {3}", bounds[0], bounds[1], bounds[2], bounds[3]);
+        throw NoImageEx{};
+    }
     // Rows may be padded or run downwards; the host's row distance is the truth.
-    const std::ptrdiff_t width = std::max(0, view.bounds.x2 - view.bounds.x1);
+    const std::ptrdiff_t width = std::max<std::ptrdiff_t>(0, bounds_width);
     const std::ptrdiff_t packed = width * (view.depth / 2);
     int row_bytes = 0;
     if (ps->propGetInt(image, kOfxImagePropRowBytes, 0, &row_bytes) == kOfxStatOK && row_bytes != 0)
@@ -423,24 +432,41 @@ OfxStatus Render(OfxImageEffectHandle instance, OfxPropertySetHandle in_args)
             EditorRequest(instance, component, source_image.get(), time);
 
         const OfxRectI win{window[0], window[1], window[2], window[3]};
-        const int width = win.x2 - win.x1;
-        const int height = win.y2 - win.y1;
+        // In 64 bits: a window from the int limits spans more than an int holds.
+        const std::int64_t width = std::int64_t{win.x2} - win.x1;
+        const std::int64_t height = std::int64_t{win.y2} - win.y1;
         if (width <= 0 || height <= 0)
             throw NoImageEx{};
-        const row_job job{component.get(), win, read_image(source_image.get()), read_image(output_image.get())};
-        const row_function row = pick_row_function(job.source.depth, job.output.depth);
+        if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max()) {
+            log_format("Bad render window: {0} {1} {2} {3}", win.x1, win.y1, win.x2, win.y2);
+            throw NoImageEx{};
+        }
+        const image_view source = read_image(source_image.get());
+        const image_view output = read_image(output_image.get());
+        if (source.data == nullptr || output.data == nullptr) {
+            // Nothing to read or write: a frame left as it was is no render.
+            log_line("Image without pixel data.");
+            throw NoImageEx{};
+        }
+        const row_function row = pick_row_function(source.depth, output.depth);
         if (row == nullptr) {
             // Half floats and unknown depths: nothing to render them with.
             log_line("Unsupported image depth.");
             throw NoImageEx{};
         }
+        // Only rows inside both images are visited: outside them no pixel is
+        // written, and a huge window must not cost a row call per row.
+        OfxRectI rows = win;
+        rows.y1 = std::max({win.y1, source.bounds.y1, output.bounds.y1});
+        rows.y2 = std::max(rows.y1, std::min({win.y2, source.bounds.y2, output.bounds.y2}));
+        const row_job job{component.get(), rows, source, output};
 
         log_line("Notify event_render_setup");
         component->notify(qv1::event{qv1::event_render_setup, qv1::invalid_id});
         const std::uint32_t code = 1u | ((static_cast<std::uint32_t>(width) % 32768u) << 1) |
                                    (static_cast<std::uint32_t>(height) << 16);
         log_format("OFX Render {0} {1} {2} ", width, height, code);
-        RenderRows(job, row, height);
+        RenderRows(job, row, rows.y2 - rows.y1);
         log_line("Notify event_render");
         component->notify(qv1::event{qv1::event_render, qv1::invalid_id});
         log_line("Notify event_render_setdown");

@@ -51,10 +51,26 @@ void native_window::on_event(const void* native_event)
     const auto& event = *static_cast<const XEvent*>(native_event);
     if (event.xany.window != window_)
         return;  // an event of a child without a handler of its own
+    if (event.type == DestroyNotify && event.xdestroywindow.window == window_) {
+        // Destroyed by another client (a window manager, the host, a tool):
+        // a close, with nothing left to hide or destroy.
+        unregister_window_handler(window_);
+        window_ = 0;
+        visible_ = false;
+        close_requested_ = true;
+        update_session_view();
+        return;
+    }
     if (x11::is_delete_request(display(), event)) {
         close_requested_ = true;
         hide();
     }
+    update_session_view();
+}
+
+void native_window::update_session_view()
+{
+    session_view_->open = is_visible() && !close_requested_;
 }
 
 void native_window::show()
@@ -64,6 +80,7 @@ void native_window::show()
         return;
     x11::map_and_focus(d, window_);
     visible_ = true;
+    update_session_view();
 }
 
 void native_window::hide()
@@ -76,6 +93,7 @@ void native_window::hide()
     XWithdrawWindow(d, window_, DefaultScreen(d));
     XFlush(d);
     visible_ = false;
+    update_session_view();
 }
 
 void native_window::close()
@@ -89,6 +107,7 @@ void native_window::close()
     }
     window_ = 0;
     visible_ = false;
+    update_session_view();
 }
 
 void native_window::center()
@@ -104,7 +123,7 @@ void native_window::center()
 }
 
 modal_session::modal_session(native_window& window)
-    : window_(window), handle_(window.handle())
+    : window_(window.session_view_), handle_(window.handle())
 {
     modal_stack().push_back(handle_);
     // A session of a window already closed blocks no input.
@@ -130,8 +149,8 @@ modal_session::response modal_session::run_once()
     pump_events(0);
     if (pending_ != response::running)
         return pending_;
-    // The user closed the window with its close button.
-    if (window_.close_requested() || !window_.is_visible())
+    // Closed with its close button, by the editor or by another client.
+    if (!window_->open)
         return response::stop;
     return response::running;
 }

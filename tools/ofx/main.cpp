@@ -3,10 +3,13 @@
 #include "ofxhost/host.h"
 #include "ofxhost/image_io.h"
 #include "ofxhost/log_capture.h"
+#include "ofxhost/state_file.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,7 +22,8 @@ const char* usage =
     "                        [--threads N] [--editor] [--state-out FILE] [--verbose]\n"
     "  --editor       press \"Open GUI\" first: the plug-in's editor opens over a host\n"
     "                 window and the frame renders once it is closed\n"
-    "  --state-out    write \"binaryStateParam\" as the plug-in left it (Base64)\n";
+    "  --state-out    write what a host keeps of the instance: \"binaryStateParam\"\n"
+    "                 (Base64) and the parameter values, for a later --state\n";
 
 bool ends_with(const std::string& s, const char* suffix)
 {
@@ -33,9 +37,7 @@ int fail(const std::string& message, int code = 1)
     return code;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     ofxhost::render_request request;
     std::string in_path, out_path, state_path, state_out_path;
@@ -95,29 +97,31 @@ int main(int argc, char** argv)
 
     std::string error;
     if (!state_path.empty()) {
-        std::ifstream in(state_path, std::ios::binary);
-        if (!in)
-            return fail("cannot read state file " + state_path);
-        std::stringstream text;
-        text << in.rdbuf();
-        request.state = text.str();
-        // A file saved by an editor ends in a newline; Base64 itself has none.
-        while (!request.state.empty() && (request.state.back() == '\n' || request.state.back() == '\r'))
-            request.state.pop_back();
+        ofxhost::saved_instance saved;
+        std::string warning;
+        if (!ofxhost::read_state_file(state_path, saved, error, warning))
+            return fail(error);
+        if (!warning.empty())
+            std::fprintf(stderr, "tonvane-ofx-host: warning: %s\n", warning.c_str());
+        request.state = saved.state;
         request.has_state = true;
+        // The values the host kept with the state, then the command line's.
+        request.params.insert(request.params.begin(), saved.params.begin(), saved.params.end());
     }
     if (!ofxhost::read_image(in_path, request.input, error))
         return fail(error);
 
-    std::string state_out;
-    if (!state_out_path.empty())
-        request.state_out = &state_out;
+    ofxhost::saved_instance left;
+    if (!state_out_path.empty()) {
+        request.state_out = &left.state;
+        request.params_out = &left.params;
+    }
     ofxhost::rgba_image output;
     if (!ofxhost::render_through_plugin(request, output, error))
         return fail(error);
     if (!state_out_path.empty()) {
         std::ofstream out(state_out_path, std::ios::binary);
-        if (!(out << state_out << '\n'))
+        if (!(out << ofxhost::format_state_file(left)) || !(out.flush()))
             return fail("cannot write state file " + state_out_path);
     }
 
@@ -127,4 +131,20 @@ int main(int argc, char** argv)
     if (!ok)
         return fail(error);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Whatever fails ends in one line and a non-zero exit, never an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return fail("not enough memory");
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    } catch (...) {
+        return fail("unknown failure");
+    }
 }

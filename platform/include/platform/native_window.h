@@ -25,7 +25,8 @@ public:
     native_handle parent() const { return parent_; }
     // Shown and not closed.
     bool is_visible() const { return window_ != 0 && visible_; }
-    // The window manager's close button was pressed; the window is then hidden.
+    // The window manager's close button was pressed (the window is then
+    // hidden), or another client destroyed the window.
     bool close_requested() const { return close_requested_; }
 
     void show();
@@ -38,14 +39,23 @@ public:
     screen_rect content() const { return content_; }
 
 private:
+    friend class modal_session;
+    // What a modal session reads of its window. It outlives the window object,
+    // which an event the session dispatches may destroy.
+    struct session_view {
+        bool open = false;  // shown, not closed, not destroyed
+    };
+
     native_window() = default;
     void on_event(const void* native_event);
+    void update_session_view();
 
     native_handle window_ = 0;
     native_handle parent_ = 0;
     screen_rect content_;
     bool visible_ = false;
     bool close_requested_ = false;
+    std::shared_ptr<session_view> session_view_ = std::make_shared<session_view>();
 };
 
 // One application-modal session for a window. Each step handles what is
@@ -69,7 +79,7 @@ public:
     static native_handle current_modal_window();
 
 private:
-    native_window& window_;
+    std::shared_ptr<const native_window::session_view> window_;
     native_handle handle_;
     response pending_ = response::running;
 };

@@ -5,7 +5,7 @@
 #include "platform/log.h"
 #include "shared/ihost_v1.h"
 #include "shared/iparameter_v1.h"
-#include "shared/iutils.h"
+#include "shared/ui/window.h"
 #include "vstgui/lib/controls/ccontrol.h"
 
 namespace qv1 {
@@ -44,10 +44,10 @@ rect cview_v1::get_rect() const
                 parent = host_window;
         }
     }
-    int width = 0;
-    int height = 0;
-    iutils::get_instance()->get_screen_dimensions(parent, width, height);
-    return editor_size(width, height);
+    // The screen the window factory centres the editor on: sized for one
+    // screen and placed on another, the editor could reach off both.
+    const rect screen = editor_screen_size(parent);
+    return editor_size(screen.width, screen.height);
 }
 
 bool cview_v1::open(std::shared_ptr<qv1::window> host_window)
@@ -85,8 +85,9 @@ bool cview_v1::is_editing()
 
 bool cview_v1::idle()
 {
-    if (window)
-        window->pop_pending_messages();
+    // Held for the step: an event handled in it may close the view.
+    if (const std::shared_ptr<qv1::window> stepped = window)
+        stepped->pop_pending_messages();
     return true;
 }
 

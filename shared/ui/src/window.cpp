@@ -21,6 +21,21 @@ void* window_pointer_of(unsigned long native_handle)
     return reinterpret_cast<void*>(static_cast<std::uintptr_t>(native_handle));
 }
 
+namespace {
+
+platform::screen_rect editor_screen(platform::native_handle parent)
+{
+    return platform::screen_for_window(parent, platform::overlap_tie::later_wins);
+}
+
+} // namespace
+
+rect editor_screen_size(void* parent)
+{
+    const platform::screen_rect screen = editor_screen(native_handle_of(parent));
+    return {screen.width, screen.height};
+}
+
 window::window() = default;
 
 window::~window()
@@ -54,21 +69,33 @@ void window::begin_modal()
 
 void window::end_modal()
 {
+    if (stepping_ > 0) {
+        end_after_step_ = true;
+        return;
+    }
     modal_session.reset();
 }
 
 bool window::is_modal() const
 {
-    return modal_session != nullptr;
+    return modal_session != nullptr && !end_after_step_;
 }
 
 bool window::pop_pending_messages()
 {
     if (modal_session) {
         if (is_open()) {
+            // Steps may nest (a dialog's loop inside an event of this one):
+            // only the outermost ends the session.
+            ++stepping_;
             const auto response = modal_session->run_once();
-            if (response != platform::modal_session::response::running && modal_session)
+            --stepping_;
+            if (response != platform::modal_session::response::running)
+                end_after_step_ = true;
+            if (stepping_ == 0 && end_after_step_) {
+                end_after_step_ = false;
                 modal_session.reset();
+            }
         }
         // Leaves the host its share of the time, also while the window is hidden.
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -96,8 +123,7 @@ std::shared_ptr<window> window_factory::create_window(rect size, std::string tit
         return nullptr;
     const platform::native_handle parent_handle = native_handle_of(parent);
 
-    // The screen the parent overlaps most; a later screen wins a tie.
-    const platform::screen_rect screen = platform::screen_for_window(parent_handle, platform::overlap_tie::later_wins);
+    const platform::screen_rect screen = editor_screen(parent_handle);
 
     platform::screen_rect content;
     content.x = screen.x + static_cast<int>(std::ceil((screen.width - static_cast<double>(size.width)) / 2.0));

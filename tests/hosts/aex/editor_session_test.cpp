@@ -1,16 +1,19 @@
 // The built plug-in with its real editor, on a private X server: the options
 // command opens the editor beside the host's window, the first preview is
-// analysed, and closing the window hands the analysis to the host.
+// analysed, and closing the window hands the analysis to the host, also while
+// the host keeps rendering the effect on threads of its own.
 
 #include "aex_host/host_window.h"
 #include "aex_test_support.h"
 #include "host_applications.h"
 #include "test_display.h"
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <set>
 #include <thread>
+#include <vector>
 
 using namespace aexsim;
 using namespace aextest;
@@ -21,17 +24,76 @@ constexpr int window_timeout_ms = 20000;
 // The editor's right-hand column (toolbar and panel); the preview fills the rest.
 constexpr int editor_column_width = 494;
 
-// Colours in the editor's preview area: its black background alone, or a picture.
-std::size_t preview_colours(const host_window& window, host_window::handle editor)
+// The Saturation slider's row in that column: below the toolbar (64 high) and
+// the input histogram (ending 142.5 down the panel), 400 further down.
+constexpr int saturation_x_from_column = 241;
+constexpr int saturation_y = 64 + 142 + 400 + 20;
+
+// The editor's preview area, pixel by pixel.
+std::vector<unsigned> preview_pixels(const host_window& window, host_window::handle editor)
 {
     int width = 0, height = 0;
     std::vector<unsigned> shot = window.capture(editor, width, height);
-    std::set<unsigned> colours;
+    std::vector<unsigned> preview;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width - editor_column_width; ++x)
-            colours.insert(shot[static_cast<std::size_t>(y * width + x)]);
-    return colours.size();
+            preview.push_back(shot[static_cast<std::size_t>(y * width + x)]);
+    return preview;
 }
+
+// Colours in the editor's preview area: its black background alone, or a picture.
+std::size_t preview_colours(const host_window& window, host_window::handle editor)
+{
+    std::vector<unsigned> preview = preview_pixels(window, editor);
+    return std::set<unsigned>(preview.begin(), preview.end()).size();
+}
+
+// Polls until pred holds or the window timeout passes; the last answer.
+template <class Pred>
+bool eventually(Pred pred)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(window_timeout_ms);
+    bool held = pred();
+    while (!held && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        held = pred();
+    }
+    return held;
+}
+
+// A host that renders the instance on several threads of its own, frame after
+// frame, until it is stopped.
+class busy_host {
+public:
+    busy_host(sim_host& host, instance& inst, int threads)
+    {
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([this, &host, &inst] {
+                frame out = frame::make(inst.input.width, inst.input.height, inst.input.bits);
+                while (!stopping.load()) {
+                    if (host.render_frame(&inst, out).err != PF_Err_NONE)
+                        failures.fetch_add(1);
+                    frames.fetch_add(1);
+                }
+            });
+    }
+    ~busy_host() { stop(); }
+
+    void stop()
+    {
+        stopping.store(true);
+        for (std::thread& w : workers)
+            if (w.joinable())
+                w.join();
+    }
+
+    std::atomic<long> frames{0};
+    std::atomic<long> failures{0};
+
+private:
+    std::atomic<bool> stopping{false};
+    std::vector<std::thread> workers;
+};
 
 class EditorSession : public plugin_test, public ::testing::WithParamInterface<application> {
 protected:
@@ -45,6 +107,19 @@ protected:
         inst = host->create_instance();
         inst->input = test_frame(320, 180, 8, 3);
         ASSERT_EQ(host->sequence_setup(inst).err, PF_Err_NONE);
+    }
+
+    // The host renders the instance's frame as the reference effect does with
+    // the state it holds; the frame's bytes.
+    std::vector<std::uint8_t> rendered_as(reference_effect& reference)
+    {
+        reference.frame_setup();
+        frame expected = frame::make(inst->input.width, inst->input.height, 8);
+        reference.render(inst->input, expected);
+        frame out = frame::make(inst->input.width, inst->input.height, 8);
+        EXPECT_EQ(host->render_frame(inst, out).err, PF_Err_NONE);
+        EXPECT_EQ(out.bytes, expected.bytes);
+        return out.bytes;
     }
 
     std::unique_ptr<host_window> window;
@@ -97,13 +172,77 @@ TEST_P(EditorSession, ClosingTheEditorHandsTheHostTheAnalysisOfThePreview)
     const std::vector<std::uint8_t> after = state_of(host->handle_bytes(inst->sequence_data));
     ASSERT_TRUE(reference.apply(after));
     ASSERT_TRUE(reference.component->get_input_histogram().valid);
-    reference.frame_setup();
-    frame expected = frame::make(inst->input.width, inst->input.height, 8);
-    reference.render(inst->input, expected);
-    frame out = frame::make(inst->input.width, inst->input.height, 8);
-    ASSERT_EQ(host->render_frame(inst, out).err, PF_Err_NONE);
-    EXPECT_EQ(out.bytes, expected.bytes);
-    EXPECT_NE(out.bytes, inst->input.bytes);
+    EXPECT_NE(rendered_as(reference), inst->input.bytes);
+    EXPECT_EQ(host->handle_locks(inst->sequence_data), 0);
+}
+
+} // namespace
+
+namespace {
+
+float parameter_value(reference_effect& reference, const char* name)
+{
+    return reference.component->get_parameter(std::string(name))->get_param_value().value.f;
+}
+
+// What a user sees and does in the session while the host renders on.
+struct session_user {
+    host_window::handle editor = 0;
+    bool first_preview = false;
+    bool edit_previewed = false;
+    bool host_rendered_meanwhile = false;
+};
+
+TEST_P(EditorSession, HostRendersDuringTheSessionLeaveItsAnalysisAndEditsToTheHostAtTheEnd)
+{
+    if (!test_support::require_display(test_support::display_need::input))
+        return;
+    reference_effect reference;
+    ASSERT_TRUE(reference.apply(state_of(host->handle_bytes(inst->sequence_data))));
+    ASSERT_FALSE(reference.component->get_input_histogram().valid);
+
+    busy_host renders(*host, *inst, 3);
+    session_user seen;
+    auto user = std::async(std::launch::async, [&] {
+        seen.editor = window->wait_for_child(window_timeout_ms);
+        if (!seen.editor)
+            return;
+        seen.first_preview = eventually([&] { return preview_colours(*window, seen.editor) >= 64; });
+        // The wheel over the Saturation slider; the preview shows the edit.
+        const std::vector<unsigned> before = preview_pixels(*window, seen.editor);
+        int width = 0, height = 0;
+        window->capture(seen.editor, width, height);
+        const int x = width - editor_column_width + saturation_x_from_column;
+        if (window->turn_wheel(seen.editor, x, saturation_y, 3))
+            seen.edit_previewed = eventually([&] { return preview_pixels(*window, seen.editor) != before; });
+        const long frames = renders.frames.load();
+        seen.host_rendered_meanwhile = eventually([&] { return renders.frames.load() > frames + 3; });
+        window->request_close(seen.editor);
+        window->wait_until_closed(seen.editor, window_timeout_ms);
+    });
+    command_result r = host->do_dialog(inst);
+    user.get();
+    renders.stop();
+
+    EXPECT_EQ(r.err, PF_Err_NONE);
+    ASSERT_NE(seen.editor, 0u) << "no editor window beside the host's";
+    EXPECT_TRUE(seen.first_preview) << "the preview never showed the frame";
+    EXPECT_TRUE(seen.edit_previewed) << "the wheel over the Saturation slider changed no preview";
+    EXPECT_TRUE(seen.host_rendered_meanwhile) << "the host's renders stalled while the editor was open";
+    EXPECT_EQ(renders.failures.load(), 0);
+
+    // The host holds the session's values: "Histogram Ready" on, the slider's new Saturation.
+    EXPECT_EQ(inst->params[host_index("Histogram Ready")].u.bd.value, 1);
+    const double saturation = inst->params[host_index("Saturation")].u.fs_d.value;
+    EXPECT_NE(saturation, 100.0) << "the edit never reached the host";
+
+    // The flattened state holds the session's analysis and the same Saturation.
+    ASSERT_TRUE(reference.apply(state_of(host->handle_bytes(inst->sequence_data))));
+    EXPECT_TRUE(reference.component->get_input_histogram().valid) << "the analysis was lost";
+    EXPECT_EQ(static_cast<double>(parameter_value(reference, "Saturation")), saturation);
+
+    // Renders after the session draw with it.
+    rendered_as(reference);
     EXPECT_EQ(host->handle_locks(inst->sequence_data), 0);
 }
 

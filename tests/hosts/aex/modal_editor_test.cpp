@@ -255,6 +255,45 @@ TEST_P(ModalEditor, ClosingWritesTheChangedParametersAndTheStateToTheHost)
     EXPECT_EQ(host->handle_locks(inst->sequence_data), 0);
 }
 
+TEST_P(ModalEditor, AHostRenderDuringTheSessionLeavesTheComponentToIt)
+{
+    // The session changes Amount at idle 1; at idle 3 the host renders a frame
+    // on a thread of its own while the session waits, and at idle 4 it closes.
+    std::size_t events_before = 0, events_after = 0;
+    float amount_after = 0.0f;
+    PF_Err render_err = PF_Err_NONE;
+    current().script = [&](editor_test::component& c, editor_test::view& v, int idles) {
+        if (idles == 1)
+            c.amount_p->set_value(80.0f, false);
+        if (idles == 3) {
+            events_before = current().events.size();
+            render_err = std::async(std::launch::async, [&] {
+                             frame out = frame::make(inst->input.width, inst->input.height, 8);
+                             return host->render_frame(inst, out).err;
+                         }).get();
+            events_after = current().events.size();
+            amount_after = c.amount_p->get_value();
+        }
+        if (idles == 4)
+            v.close();
+    };
+    ASSERT_EQ(host->do_dialog(inst).err, PF_Err_NONE);
+
+    EXPECT_EQ(render_err, PF_Err_NONE);
+    EXPECT_EQ(amount_after, 80.0f) << "the host's value went over the session's edit";
+    EXPECT_EQ(events_after, events_before) << "the host's render sent frame events into the session";
+    // Both passes were the session's own: the first one and the one after the edit.
+    EXPECT_EQ(current().events.size(), 6u);
+    EXPECT_DOUBLE_EQ(inst->params[1].u.fs_d.value, 80.0);
+    EXPECT_EQ(state_in(host->handle_bytes(inst->sequence_data)), component()->get_state());
+
+    // Once the session is over, the host's renders are the component's again.
+    current().events.clear();
+    frame out = frame::make(inst->input.width, inst->input.height, 8);
+    ASSERT_EQ(host->render_frame(inst, out).err, PF_Err_NONE);
+    EXPECT_EQ(current().events.size(), 3u);
+}
+
 TEST_P(ModalEditor, WithoutChangesNothingIsWrittenButTheStateIsFlattened)
 {
     // Stale state bytes in the host: the flatten at the end replaces them.

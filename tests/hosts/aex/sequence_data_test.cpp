@@ -245,6 +245,25 @@ TEST_F(SequenceData, SetdownKeepsTheComponentForALaterRestore)
     EXPECT_EQ(rendered(back).bytes, before.bytes);
 }
 
+TEST_F(SequenceData, TheLegacyWarningFollowsOnlyTheRestoreWhoseStateNamesAnUnknownParameter)
+{
+    reference_effect ref;
+    const std::vector<std::uint8_t> legacy = make_flat(sequence_magic, 68, with_unknown_parameter(ref.state()));
+    const std::vector<std::uint8_t> clean = make_flat(sequence_magic, 68, ref.state());
+    // Restores of one token in turn: after the first, the component is already registered.
+    const struct {
+        const std::vector<std::uint8_t>* record;
+        bool warns;
+    } restores[] = {{&legacy, true}, {&clean, false}, {&clean, false}, {&legacy, true}, {&clean, false}};
+    for (std::size_t i = 0; i < std::size(restores); ++i) {
+        SCOPED_TRACE("restore " + std::to_string(i));
+        command_result r;
+        restore(*restores[i].record, nullptr, PF_Err_NONE, &r);
+        EXPECT_EQ((r.out.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE) != 0, restores[i].warns);
+        EXPECT_EQ(r.message().empty(), !restores[i].warns);
+    }
+}
+
 class LegacyWarning : public SequenceData, public ::testing::WithParamInterface<language_case> {
 protected:
     void TearDown() override

@@ -10,12 +10,14 @@
 #include "ofxhost/image_io.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <set>
 #include <chrono>
 #include <thread>
@@ -72,9 +74,10 @@ struct user {
     std::size_t colours = 0;
     std::thread thread;
 
-    user(ofxhost::host_window& host, std::size_t previews)
+    // closing: how the editor goes away; the close button by default.
+    user(ofxhost::host_window& host, std::size_t previews, bool (*closing)(unsigned long) = ofxhost::request_close)
     {
-        thread = std::thread([this, &host, previews] {
+        thread = std::thread([this, &host, previews, closing] {
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (std::chrono::steady_clock::now() < until) {
                 editors = host.children();
@@ -86,7 +89,7 @@ struct user {
             if (editors.empty())
                 return;
             title = ofxhost::window_title(editors[0]);
-            ofxhost::request_close(editors[0]);
+            closing(editors[0]);
         });
     }
     ~user() { join(); }
@@ -126,7 +129,18 @@ struct gui_request {
     }
 };
 
-TEST(OfxEditor, OpenGuiShowsTheEditorOverTheHostWindowAndWritesTheAnalysisBack)
+// How the editor goes away while the render waits: the window manager's
+// close button, or another client destroying its window (a crashing window
+// manager, `xdotool windowclose`). Either ends the session as a close does.
+struct ending_case {
+    const char* name;
+    bool (*close)(unsigned long window);
+    friend void PrintTo(const ending_case& c, std::ostream* os) { *os << c.name; }
+};
+
+class OfxEditorEnds : public ::testing::TestWithParam<ending_case> {};
+
+TEST_P(OfxEditorEnds, OpenGuiShowsTheEditorOverTheHostWindowAndWritesTheAnalysisBack)
 {
     ofxhost::host_window host("Host");
     if (host.handle() == 0)
@@ -138,7 +152,7 @@ TEST(OfxEditor, OpenGuiShowsTheEditorOverTheHostWindowAndWritesTheAnalysisBack)
     host_image& src = request.src;
     host_image& dst = request.dst;
     // The analysis pass, then the pass its "Histogram Ready" calls for.
-    user u(host, 2);
+    user u(host, 2, GetParam().close);
     ASSERT_EQ(s.h.render(*inst, 0.0, src.bounds()), kOfxStatOK);
     u.join();
 
@@ -169,6 +183,11 @@ TEST(OfxEditor, OpenGuiShowsTheEditorOverTheHostWindowAndWritesTheAnalysisBack)
     EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
 }
 
+INSTANTIATE_TEST_SUITE_P(, OfxEditorEnds,
+                         ::testing::Values(ending_case{"close_button", ofxhost::request_close},
+                                           ending_case{"destroyed_by_another_client", ofxhost::destroy_window}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(OfxEditor, WithoutAHostWindowTheRenderStillRendersAndWritesTheState)
 {
     Display* d = XOpenDisplay(nullptr);
@@ -191,41 +210,82 @@ TEST(OfxEditor, WithoutAHostWindowTheRenderStillRendersAndWritesTheState)
     XCloseDisplay(d);
 }
 
+// The command-line host in a folder of its own, rendering a sample frame.
+struct command_line_host {
+    std::filesystem::path dir;
+    std::string in;
+
+    explicit command_line_host(const char* name)
+        : dir(std::filesystem::temp_directory_path() / (name + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(dir);
+        in = path("in.png");
+        std::string error;
+        EXPECT_TRUE(write_png(in, ofxsample::sample_frame(160, 90), 16, error)) << error;
+    }
+    ~command_line_host()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    std::string path(const char* name) const { return (dir / name).string(); }
+
+    int run(const std::string& args) const
+    {
+        const std::string program = HOST_PROGRAM;
+        const int status =
+            std::system(("'" + program + "' --plugin '" + tonvane_bundle + "' --in '" + in + "' " + args).c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Starts an editor session writing out and state; the user waits for the
+    // picture in the editor's preview. editor: its window, 0 when it never came.
+    std::future<int> edit(const std::string& out, const std::string& state, unsigned long& editor,
+                          std::size_t& colours) const
+    {
+        auto editing = std::async(std::launch::async,
+                                  [=] { return run("--editor --out '" + out + "' --state-out '" + state + "'"); });
+        editor = 0;
+        colours = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until &&
+               editing.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+            const auto editors = ofxhost::windows_titled("Quorvel - Tonvane");
+            if (editors.size() == 1 && (colours = preview_colours(editors[0])) >= 64) {
+                editor = editors[0];
+                break;
+            }
+        }
+        return editing;
+    }
+
+    // The two renders give the same pixels, and not those of the frame.
+    void expect_same_corrected_frame(const std::string& a, const std::string& b) const
+    {
+        rgba_image first, second, frame;
+        std::string error;
+        ASSERT_TRUE(read_image(a, first, error)) << error;
+        ASSERT_TRUE(read_image(b, second, error)) << error;
+        ASSERT_TRUE(read_image(in, frame, error)) << error;
+        EXPECT_EQ(first.pixels, second.pixels);
+        EXPECT_NE(first.pixels, frame.pixels);
+    }
+};
+
 // The command-line host's editor: the user closes the editor it opened, and
 // the state it writes renders the frame as the editor left it.
 TEST(OfxEditor, CommandLineHostOpensTheEditorAndKeepsItsState)
 {
-    namespace fs = std::filesystem;
     if (windows_titled_probe())
         GTEST_SKIP() << "no display";
-    const fs::path dir = fs::temp_directory_path() / ("ofxeditor-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const std::string in = (dir / "in.png").string(), out = (dir / "out.png").string(),
-                      again = (dir / "again.png").string(), state = (dir / "state.txt").string();
-    std::string error;
-    ASSERT_TRUE(write_png(in, ofxsample::sample_frame(160, 90), 16, error)) << error;
-
-    const std::string program = HOST_PROGRAM;
-    const auto run = [&](const std::string& args) {
-        const int status = std::system(("'" + program + "' --plugin '" + tonvane_bundle + "' --in '" + in + "' " + args).c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
-    auto editing = std::async(std::launch::async, [&] {
-        return run("--editor --out '" + out + "' --state-out '" + state + "'");
-    });
-    // The user waits for the picture in the editor's preview, then closes it.
+    const command_line_host cli("ofxeditor-");
+    const std::string out = cli.path("out.png"), again = cli.path("again.png"), state = cli.path("state.txt");
+    unsigned long editor = 0;
     std::size_t colours = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    std::vector<unsigned long> editors;
-    while (std::chrono::steady_clock::now() < until &&
-           editing.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-        editors = ofxhost::windows_titled("Quorvel - Tonvane");
-        if (!editors.empty() && (colours = preview_colours(editors[0])) >= 64)
-            break;
-    }
-    ASSERT_EQ(editors.size(), 1u);
+    auto editing = cli.edit(out, state, editor, colours);
+    ASSERT_NE(editor, 0u);
     EXPECT_GE(colours, 64u);
-    ofxhost::request_close(editors[0]);
+    ofxhost::request_close(editor);
     ASSERT_EQ(editing.get(), 0);
 
     std::ifstream text(state);
@@ -233,14 +293,78 @@ TEST(OfxEditor, CommandLineHostOpensTheEditorAndKeepsItsState)
     std::getline(text, written);
     EXPECT_GT(written.size(), 1000u);  // the state with its analysis
     // The host keeps the "Histogram Ready" the editor wrote back with its project.
-    ASSERT_EQ(run("--state '" + state + "' --param 'Histogram Ready=1' --out '" + again + "'"), 0);
-    rgba_image edited, restored, frame;
-    ASSERT_TRUE(read_image(out, edited, error)) << error;
-    ASSERT_TRUE(read_image(again, restored, error)) << error;
-    ASSERT_TRUE(read_image(in, frame, error)) << error;
-    EXPECT_EQ(edited.pixels, restored.pixels);
-    EXPECT_NE(edited.pixels, frame.pixels);
-    fs::remove_all(dir);
+    ASSERT_EQ(cli.run("--state '" + state + "' --param 'Histogram Ready=1' --out '" + again + "'"), 0);
+    cli.expect_same_corrected_frame(out, again);
+}
+
+// What the command-line host keeps of an editor session: the user turns the
+// "Gamma" slider with the wheel and closes the editor; rendering with the
+// state file alone gives the session's own frame, as a host that saved its
+// project renders it again.
+TEST(OfxEditor, CommandLineEditorEditsComeBackThroughTheStateFile)
+{
+    if (windows_titled_probe())
+        GTEST_SKIP() << "no display";
+    Display* user = XOpenDisplay(nullptr);
+    ASSERT_TRUE(user);
+    int event = 0, error_base = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(user, &event, &error_base, &major, &minor))
+        GTEST_SKIP() << "no XTest";
+    const command_line_host cli("ofxedit-");
+    const std::string out = cli.path("out.pfm"), again = cli.path("again.pfm"), state = cli.path("state.txt");
+    unsigned long editor = 0;
+    std::size_t colours = 0;
+    auto editing = cli.edit(out, state, editor, colours);
+    ASSERT_NE(editor, 0u);
+
+    // The "Gamma" row of the editor's right-hand column, its handle in the middle.
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(user, editor, &attributes));
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(user, editor, DefaultRootWindow(user), 0, 0, &x, &y, &child);
+    const int row_x = attributes.width - editor_column_width + 241, row_y = 567;
+    const auto gamma_row = [&] {
+        int width = 0, height = 0;
+        const std::vector<unsigned> shot = ofxhost::capture(editor, width, height);
+        std::vector<unsigned> row;
+        for (int r = row_y - 30; r < row_y + 8 && r < height; ++r)
+            for (int c = row_x - 216; c < row_x + 216 && c < width; ++c)
+                row.push_back(shot[static_cast<std::size_t>(r) * width + c]);
+        return row;
+    };
+    const std::vector<unsigned> before = gamma_row();
+    XTestFakeMotionEvent(user, -1, x + row_x, y + row_y, CurrentTime);
+    for (int notch = 0; notch < 3; ++notch) {
+        XTestFakeButtonEvent(user, 4, True, CurrentTime);
+        XTestFakeButtonEvent(user, 4, False, CurrentTime);
+    }
+    XFlush(user);
+    // The slider shows its new value once the editor has taken the wheel.
+    bool moved = false;
+    for (int i = 0; i < 500 && !moved; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        moved = gamma_row() != before;
+    }
+    EXPECT_TRUE(moved) << "the wheel did not reach the Gamma slider";
+    ofxhost::request_close(editor);
+    ASSERT_EQ(editing.get(), 0);
+    XCloseDisplay(user);
+
+    std::ifstream text(state);
+    std::map<std::string, std::string> values;
+    std::string line;
+    std::getline(text, line);
+    EXPECT_GT(line.size(), 1000u);  // the state with its analysis
+    while (std::getline(text, line))
+        if (const auto eq = line.find('='); eq != std::string::npos)
+            values[line.substr(0, eq)] = line.substr(eq + 1);
+    EXPECT_EQ(values["Histogram Ready"], "1");
+    ASSERT_EQ(values.count("Gamma"), 1u);
+    EXPECT_GT(std::stod(values["Gamma"]), 1.5);
+
+    ASSERT_EQ(cli.run("--state '" + state + "' --out '" + again + "'"), 0);
+    cli.expect_same_corrected_frame(out, again);
 }
 
 } // namespace

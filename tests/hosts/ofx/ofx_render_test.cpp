@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <regex>
 #include <set>
@@ -352,7 +353,21 @@ TEST(OfxState, TextsThatAreNotCleanBase64AreIgnored)
         auto good = create_without_gain(s, &state);
         ASSERT_FLOAT_EQ(rendered_gain(s, *good), 2.5f);
     }
+    // The stored blob cut one or two bytes short, encoded cleanly again.
+    const auto cut = [&](size_t bytes) {
+        std::vector<unsigned char> blob(state.size());
+        size_t length = 0;
+        EXPECT_EQ(sodium_base642bin(blob.data(), blob.size(), state.c_str(), state.size(), nullptr, &length,
+                                    nullptr, sodium_base64_VARIANT_ORIGINAL),
+                  0);
+        std::string text(sodium_base64_encoded_len(length - bytes, sodium_base64_VARIANT_ORIGINAL), '\0');
+        sodium_bin2base64(text.data(), text.size(), blob.data(), length - bytes, sodium_base64_VARIANT_ORIGINAL);
+        text.pop_back();  // the terminating zero
+        return text;
+    };
     const std::string broken[] = {
+        cut(1),                                                   // the last byte missing
+        cut(2),                                                   // two bytes missing
         "QUJ",                                                    // shorter than a quantum
         state.substr(0, 40) + "\n" + state.substr(40),             // a line break
         state.substr(0, 40) + "*" + state.substr(41),              // outside the alphabet
@@ -543,6 +558,92 @@ TEST(OfxFailures, ImagesThePluginCannotReadAreRefused)
     EXPECT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatOK);
     EXPECT_EQ(log_count("OFX Render 4 4 262153 "), 1u);
     EXPECT_EQ(dst.to_rgba().pixels, src.to_rgba().pixels);
+}
+
+// An image whose pixel data pointer is null cannot be read or written: no
+// events, no success, as for any image the plug-in cannot use.
+TEST(OfxFailures, ImagesWithoutPixelDataAreRefused)
+{
+    session s(standin_bundle);
+    auto inst = s.create();
+    host_image src = host_image::from_rgba(test_frame(4, 4), {});
+    host_image dst(src.bounds(), {});
+    attach(*inst, src, dst);
+    for (const char* clip_name : {"Source", "Output"}) {
+        SCOPED_TRACE(clip_name);
+        dst.fill(sentinel);
+        inst->find_clip(clip_name)->null_data = true;
+        clear_log();
+        EXPECT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatFailed);
+        EXPECT_EQ(log_count("Image without pixel data."), 1u);
+        EXPECT_EQ(log_count("Notify event_render_setup"), 0u);
+        EXPECT_EQ(log_count("Notify event_render"), 0u);
+        EXPECT_EQ(log_count("Notify event_render_setdown"), 0u);
+        EXPECT_EQ(inst->images_out.load(), 0);
+        float p[4];
+        dst.get(1, 1, p);
+        EXPECT_EQ(p[0], sentinel[0]);
+        inst->find_clip(clip_name)->null_data = false;
+    }
+    // A host that is stopping the render gets its abort answered as always.
+    inst->find_clip("Source")->null_data = true;
+    inst->abort_answer = 1;
+    EXPECT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatOK);
+}
+
+// Windows and bounds at the int limits: sizes are taken in 64 bits; what no
+// int can address is refused, the rest renders where the images are.
+TEST(OfxFailures, WindowsAtTheIntLimitsAreRefusedOrCutToTheImages)
+{
+    constexpr int lo = std::numeric_limits<int>::min();
+    constexpr int hi = std::numeric_limits<int>::max();
+    struct case_ {
+        const char* name;
+        OfxRectI window;
+        OfxRectI output_bounds;
+        OfxStatus status;
+        const char* line;
+    };
+    const case_ cases[] = {
+        {"whole int range", {lo, lo, hi, hi}, {0, 0, 4, 4}, kOfxStatFailed, "Bad render window: "},
+        {"int range across", {lo, 0, hi, 4}, {0, 0, 4, 4}, kOfxStatFailed, "Bad render window: "},
+        {"int range down", {0, lo, 4, hi}, {0, 0, 4, 4}, kOfxStatFailed, "Bad render window: "},
+        {"inverted at the limits", {hi, hi, lo, lo}, {0, 0, 4, 4}, kOfxStatFailed, nullptr},
+        {"huge but within an int", {-1000000000, -1000000000, 1000000000, 1000000000}, {0, 0, 4, 4}, kOfxStatOK,
+         "OFX Render 2000000000 2000000000 "},
+        {"bounds at the limits", {0, 0, 4, 4}, {lo, lo, hi, hi}, kOfxStatFailed, "Bad image bounds: "},
+    };
+    session s(standin_bundle);
+    auto inst = s.create({{"Gain", {2.0}}});
+    host_image src = host_image::from_rgba(test_frame(4, 4), {});
+    host_image dst(src.bounds(), {});
+    attach(*inst, src, dst);
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.name);
+        dst.fill(sentinel);
+        // Bounds the host declares for its output; the pixels stay where they are.
+        clip& output = *inst->find_clip("Output");
+        output.bounds_override = c.output_bounds;
+        clear_log();
+        EXPECT_EQ(s.h.render(*inst, 0, c.window), c.status);
+        if (c.line) {
+            const auto lines = log_lines();
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                    [&](const std::string& l) { return l.rfind(c.line, 0) == 0; }),
+                      1);
+        }
+        EXPECT_EQ(inst->images_out.load(), 0);
+        float p[4];
+        dst.get(1, 1, p);
+        if (c.status == kOfxStatOK) {
+            float in[4];
+            src.get(1, 1, in);
+            EXPECT_FLOAT_EQ(p[0], in[0] * 2.f);
+        } else {
+            EXPECT_EQ(p[0], sentinel[0]);
+        }
+        output.bounds_override.reset();
+    }
 }
 
 TEST(OfxFailures, InstanceChangedAnswersTheStatusOfReadingTheName)

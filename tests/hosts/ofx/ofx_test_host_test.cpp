@@ -174,6 +174,19 @@ TEST(OfxTestHost, ImageFilesRoundTrip)
     rgba_image back;
     EXPECT_FALSE(read_image(junk, back, error));
     EXPECT_FALSE(error.empty());
+    // Files cut short fail inside the decoder, after the buffers are made:
+    // the failure comes back as an error and leaves nothing behind.
+    const rgba_image big = test_frame(64, 48);
+    for (const file_case& file : {file_case{"cut8.png", 8, 0}, file_case{"cut16.png", 16, 0},
+                                  file_case{"cut.pfm", 0, 0}}) {
+        SCOPED_TRACE(file.name);
+        const std::string path = (dir / file.name).string();
+        ASSERT_TRUE(file.bits ? write_png(path, big, file.bits, error) : write_pfm(path, big, error)) << error;
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+        error.clear();
+        EXPECT_FALSE(read_image(path, back, error));
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -169,6 +169,43 @@ TEST_F(ViewBase, SizeComesFromTheScreenUnderTheHostWindow)
     EXPECT_EQ(view->get_rect().height, 972);
 }
 
+// The editor is sized for the screen it is centred on, also when the host
+// window lies on two screens of different sizes.
+TEST_F(ViewBase, SizeAndPlacementComeFromOneScreen)
+{
+    struct case_ {
+        const char* name;
+        platform::screen_rect parent;
+        platform::screen_rect screen;  // the one chosen for both
+    };
+    const case_ cases[] = {
+        {"half on each: the later screen", {780, 100, 1000, 500}, {1280, 0, 2560, 1080}},
+        {"mostly on the first", {600, 100, 1000, 500}, {0, 0, 1280, 800}},
+        {"mostly on the second", {1000, 100, 1000, 500}, {1280, 0, 2560, 1080}},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parent = platform::native_window::create(c.parent, "host", 0);
+        ASSERT_TRUE(parent);
+        host->handle = parent->handle();
+        const qv1::rect size = view->get_rect();
+        const qv1::rect expected = qv1::cview_v1::editor_size(c.screen.width, c.screen.height);
+        EXPECT_EQ(size.width, expected.width);
+        EXPECT_EQ(size.height, expected.height);
+        auto w = qv1::window_factory::get_instance("qv_icon").create_window(size, "t",
+                                                                             qv1::window_pointer_of(parent->handle()));
+        ASSERT_TRUE(w);
+        platform::screen_rect placed;
+        ASSERT_TRUE(platform::window_frame(w->ns_window->handle(), placed));
+        EXPECT_GE(placed.x, c.screen.x);
+        EXPECT_GE(placed.y, c.screen.y);
+        EXPECT_LE(placed.x + placed.width, c.screen.x + c.screen.width);
+        EXPECT_LE(placed.y + placed.height, c.screen.y + c.screen.height);
+        w->close();
+        host->handle = 0;
+    }
+}
+
 TEST_F(ViewBase, OpensOnceBuildsItselfAndStartsAFreshUndoRing)
 {
     component->save_cancel_state();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/alert.h"
 #include "platform/event_loop.h"
@@ -173,6 +174,91 @@ TEST_F(EditorWindow, TheCloseButtonEndsTheSession)
     EXPECT_FALSE(w->is_modal());
     EXPECT_FALSE(w->is_open());
     EXPECT_TRUE(w->ns_window->close_requested());
+}
+
+// The editor's own close button closes the window from an event that the
+// session's step dispatches; a timer stands in for that event here. The step
+// must not touch the window it was stepping, and the session ends after it.
+TEST_F(EditorWindow, ClosedFromAnEventOfTheSessionsStepTheSessionEndsAfterIt)
+{
+    struct case_ {
+        const char* name;
+        bool nested_step;  // a dialog's loop steps the window first
+        bool end_modal;
+    };
+    for (const case_& c : {case_{"close", false, false}, case_{"close and end_modal", false, true},
+                           case_{"after a nested step", true, true}}) {
+        SCOPED_TRACE(c.name);
+        auto w = factory.create_window({1024, 528}, "t", nullptr);
+        ASSERT_TRUE(w);
+        w->begin_modal();
+        platform::timer_id timer = 0;
+        int fired = 0;
+        timer = platform::add_timer(1, [&] {
+            platform::remove_timer(timer);
+            ++fired;
+            if (c.nested_step)
+                w->pop_pending_messages();
+            w->close();
+            if (c.end_modal)
+                w->end_modal();
+        });
+        // Due before the step, so the step's own pump fires it.
+        std::this_thread::sleep_for(milliseconds(5));
+        w->pop_pending_messages();
+        ASSERT_EQ(fired, 1);
+        EXPECT_FALSE(w->is_open());
+        EXPECT_FALSE(w->ns_window);
+        EXPECT_FALSE(w->is_modal());
+        EXPECT_EQ(platform::modal_session::current_modal_window(), 0u);
+        w->pop_pending_messages();
+        w->end_modal();
+    }
+}
+
+int x_errors = 0;
+XErrorHandler chained_error_handler = nullptr;
+int count_x_error(Display* d, XErrorEvent* e)
+{
+    ++x_errors;
+    return chained_error_handler ? chained_error_handler(d, e) : 0;
+}
+
+// Another client (a window manager, the host, xdotool windowclose) destroys
+// the editor window and its frame: the session ends as after a close, and
+// nothing of ours talks to the server about the windows that are gone.
+TEST_F(EditorWindow, DestroyedByAnotherClientItEndsTheSessionAsACloseDoes)
+{
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_TRUE(other);
+    auto w = factory.create_window({600, 300}, "t", nullptr);
+    ASSERT_TRUE(w);
+    auto* frame = new VSTGUI::CFrame(VSTGUI::CRect(0, 0, 599, 299), nullptr);
+    ASSERT_TRUE(frame->open(w->content_view));
+    w->begin_modal();
+    for (int i = 0; i < 4; ++i)
+        w->pop_pending_messages();
+    XSync(display(), False);
+    x_errors = 0;
+    chained_error_handler = XSetErrorHandler(count_x_error);
+
+    XDestroyWindow(other, w->ns_window->handle());
+    XSync(other, False);
+    for (int i = 0; i < 40 && w->is_modal(); ++i)
+        w->pop_pending_messages();
+    EXPECT_FALSE(w->is_modal());
+    EXPECT_FALSE(w->is_open());
+    ASSERT_TRUE(w->ns_window);
+    EXPECT_TRUE(w->ns_window->close_requested());
+    // Ending the editor as the adapters do: frame, then window.
+    frame->close();
+    w->close();
+    w->end_modal();
+    platform::pump_events(0);
+    XSync(display(), False);
+    XSetErrorHandler(chained_error_handler);
+    EXPECT_EQ(x_errors, 0);
+    XCloseDisplay(other);
 }
 
 TEST_F(EditorWindow, AStoppedSessionIsEndedByTheNextStep)

@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -169,6 +170,26 @@ std::vector<unsigned> host_window::capture(handle window, int& width, int& heigh
 bool host_window::request_close(handle window) const
 {
     return platform::send_close_request(window);
+}
+
+bool host_window::turn_wheel(handle window, int x, int y, int clicks) const
+{
+    Display* display = as_display(display_);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor))
+        return false;
+    int root_x = 0, root_y = 0;
+    Window child = None;
+    if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &root_x, &root_y, &child))
+        return false;
+    XTestFakeMotionEvent(display, DefaultScreen(display), root_x, root_y, CurrentTime);
+    const unsigned button = clicks > 0 ? 4 : 5;
+    for (int i = 0; i < (clicks > 0 ? clicks : -clicks); ++i) {
+        XTestFakeButtonEvent(display, button, True, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
+    }
+    XSync(display, False);
+    return true;
 }
 
 } // namespace aexsim

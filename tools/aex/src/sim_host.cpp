@@ -724,6 +724,7 @@ PF_Err sim_host::checkout_param(PF_ProgPtrRef ref, PF_ParamIndex index, PF_Param
         if (!inst->input.bytes.empty())
             param->u.ld = inst->input.world();
     } else {
+        std::lock_guard lock(inst->params_mutex);
         if (static_cast<std::size_t>(index) >= inst->params.size())
             return PF_Err_INVALID_INDEX;
         *param = inst->params[index];
@@ -751,6 +752,7 @@ PF_Err sim_host::update_param_ui(PF_ProgPtrRef ref, PF_ParamIndex index, const P
     std::lock_guard lock(mutex_);
     if (!inst || !def || index < 0 || static_cast<std::size_t>(index) >= inst->params.size())
         return PF_Err_BAD_CALLBACK_PARAM;
+    std::lock_guard params_lock(inst->params_mutex);
     inst->params[index].ui_flags = def->ui_flags;
     inst->ui_updates.push_back(index);
     return PF_Err_NONE;
@@ -1192,7 +1194,12 @@ void sim_host::prepare(PF_InData& in, instance* inst)
     in.height = inst ? inst->input.height : 0;
     in.extent_hint = PF_Rect{0, 0, in.width, in.height};
     in.downsample_x = in.downsample_y = in.pixel_aspect_ratio = PF_RationalScale{1, 1};
-    in.sequence_data = inst ? inst->sequence_data : nullptr;
+    if (inst) {
+        std::lock_guard lock(inst->params_mutex);
+        in.sequence_data = inst->sequence_data;
+    } else {
+        in.sequence_data = nullptr;
+    }
     in.pica_basicP = suite_access_ ? const_cast<SPBasicSuite*>(&g_basic) : nullptr;
 }
 
@@ -1230,6 +1237,7 @@ command_result sim_host::send(PF_Cmd cmd, instance* inst, PF_ParamDef** params, 
     case PF_Cmd_SEQUENCE_FLATTEN:
     case PF_Cmd_DO_DIALOG:
         if (inst) {
+            std::lock_guard lock(inst->params_mutex);
             if (result.out.sequence_data)
                 inst->sequence_data = result.out.sequence_data;
             else if (in.sequence_data != inst->sequence_data)
@@ -1237,8 +1245,10 @@ command_result sim_host::send(PF_Cmd cmd, instance* inst, PF_ParamDef** params, 
         }
         break;
     case PF_Cmd_SEQUENCE_SETDOWN:
-        if (inst && !result.err)
+        if (inst && !result.err) {
+            std::lock_guard lock(inst->params_mutex);
             inst->sequence_data = result.out.sequence_data;
+        }
         break;
     default:
         break;
@@ -1313,18 +1323,23 @@ namespace {
 struct param_copies {
     std::vector<PF_ParamDef> defs;
     std::vector<PF_ParamDef*> ptrs;
-    explicit param_copies(const std::vector<PF_ParamDef>& source) : defs(source)
+    explicit param_copies(instance& inst)
     {
+        {
+            std::lock_guard lock(inst.params_mutex);
+            defs = inst.params;
+        }
         for (auto& d : defs) {
             d.uu.change_flags = PF_ChangeFlag_NONE;
             ptrs.push_back(&d);
         }
     }
-    void take_back(std::vector<PF_ParamDef>& into) const
+    void take_back(instance& inst) const
     {
-        for (std::size_t i = 0; i < defs.size() && i < into.size(); ++i)
+        std::lock_guard lock(inst.params_mutex);
+        for (std::size_t i = 0; i < defs.size() && i < inst.params.size(); ++i)
             if (defs[i].uu.change_flags & PF_ChangeFlag_CHANGED_VALUE)
-                into[i].u = defs[i].u;
+                inst.params[i].u = defs[i].u;
     }
 };
 
@@ -1332,24 +1347,24 @@ struct param_copies {
 
 command_result sim_host::do_dialog(instance* inst)
 {
-    param_copies copies(inst->params);
+    param_copies copies(*inst);
     if (!inst->input.bytes.empty())
         copies.defs[0].u.ld = inst->input.world();
     command_result r = send(PF_Cmd_DO_DIALOG, inst, copies.ptrs.data());
-    copies.take_back(inst->params);
+    copies.take_back(*inst);
     return r;
 }
 
 command_result sim_host::frame_setup(instance* inst)
 {
-    param_copies copies(inst->params);
+    param_copies copies(*inst);
     copies.defs[0].u.ld = inst->input.world();
     return send(PF_Cmd_FRAME_SETUP, inst, copies.ptrs.data());
 }
 
 command_result sim_host::render(instance* inst, frame& output)
 {
-    param_copies copies(inst->params);
+    param_copies copies(*inst);
     copies.defs[0].u.ld = inst->input.world();
     PF_EffectWorld out = output.world();
     return send(PF_Cmd_RENDER, inst, copies.ptrs.data(), &out);
@@ -1357,7 +1372,7 @@ command_result sim_host::render(instance* inst, frame& output)
 
 command_result sim_host::frame_setdown(instance* inst)
 {
-    param_copies copies(inst->params);
+    param_copies copies(*inst);
     return send(PF_Cmd_FRAME_SETDOWN, inst, copies.ptrs.data());
 }
 
@@ -1376,18 +1391,18 @@ command_result sim_host::render_frame(instance* inst, frame& output)
 
 command_result sim_host::user_changed_param(instance* inst, PF_ParamIndex index)
 {
-    param_copies copies(inst->params);
+    param_copies copies(*inst);
     PF_UserChangedParamExtra extra{index};
     command_result r = send(PF_Cmd_USER_CHANGED_PARAM, inst, copies.ptrs.data(), nullptr, &extra);
-    copies.take_back(inst->params);
+    copies.take_back(*inst);
     return r;
 }
 
 command_result sim_host::update_params_ui(instance* inst)
 {
-    param_copies copies(inst->params);
+    param_copies copies(*inst);
     command_result r = send(PF_Cmd_UPDATE_PARAMS_UI, inst, copies.ptrs.data());
-    copies.take_back(inst->params);
+    copies.take_back(*inst);
     return r;
 }
 

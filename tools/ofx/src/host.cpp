@@ -119,10 +119,10 @@ OfxStatus clip_get_image(OfxImageClipHandle handle, OfxTime, const OfxRectD*, Of
     set->set_string(kOfxImageEffectPropPixelDepth, img.depth());
     set->set_string(kOfxImageEffectPropComponents, c->components);
     set->set_string(kOfxImageEffectPropPreMultiplication, kOfxImagePreMultiplied);
-    const OfxRectI b = img.bounds();
+    const OfxRectI b = c->bounds_override.value_or(img.bounds());
     set->set_ints(kOfxImagePropBounds, {b.x1, b.y1, b.x2, b.y2});
     set->set_ints(kOfxImagePropRegionOfDefinition, {b.x1, b.y1, b.x2, b.y2});
-    set->set_pointer(kOfxImagePropData, img.data());
+    set->set_pointer(kOfxImagePropData, c->null_data ? nullptr : img.data());
     if (!c->omit_row_bytes)
         set->set_int(kOfxImagePropRowBytes,
                      c->row_bytes_override ? c->row_bytes_override : static_cast<int>(img.row_bytes()));
@@ -900,6 +900,20 @@ void host::add_message(std::string text)
 {
     std::lock_guard lock(messages_mutex_);
     messages_.push_back(std::move(text));
+}
+
+std::string host::format_value(const param& p, double time)
+{
+    if (p.is_text() || p.dimension() == 0)
+        return {};
+    std::string text;
+    for (double v : p.value_at(time)) {
+        char number[40];
+        // Seventeen digits bring every double back unchanged.
+        std::snprintf(number, sizeof number, p.is_integral() ? "%.0f" : "%.17g", v);
+        text += (text.empty() ? "" : ",") + std::string(number);
+    }
+    return text;
 }
 
 bool host::parse_value(param& p, const std::string& text, std::string& error)

@@ -121,6 +121,19 @@ bool request_close(unsigned long window)
     return platform::send_close_request(window);
 }
 
+bool destroy_window(unsigned long window)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    auto* previous = XSetErrorHandler(ignore_errors);
+    XDestroyWindow(d, window);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(d);
+    return true;
+}
+
 std::string window_title(unsigned long window)
 {
     Display* d = XOpenDisplay(nullptr);

@@ -114,6 +114,12 @@ bool render_through_plugin(const render_request& request, rgba_image& output, st
         if (request.state_out && band == bands - 1)
             if (const param* state = inst->find_param("binaryStateParam"))
                 *request.state_out = state->text;
+        if (request.params_out && band == bands - 1) {
+            request.params_out->clear();
+            for (const auto& p : inst->params)
+                if (std::string value = host::format_value(*p, request.time); !value.empty())
+                    request.params_out->emplace_back(p->name, std::move(value));
+        }
         s = h.destroy_instance(*inst);
         if (s != kOfxStatOK && statuses[band] == kOfxStatOK) {
             statuses[band] = s;

@@ -43,6 +43,9 @@ public:
     std::vector<unsigned> capture(handle window, int& width, int& height) const;
     // The window manager's close button: WM_DELETE_WINDOW sent to the window.
     bool request_close(handle window) const;
+    // A user's mouse wheel (XTest): the pointer moves to (x, y) in the window
+    // and the wheel turns clicks steps, up for positive; false without XTest.
+    bool turn_wheel(handle window, int x, int y, int clicks) const;
 
 private:
     host_window() = default;

@@ -92,6 +92,7 @@ struct instance {
     std::map<PF_ParamIndex, AEGP_DynStreamFlags> dynamic_flags;
     std::vector<PF_ParamIndex> ui_updates;  // PF_UpdateParamUI calls
     std::mutex render_mutex;             // the host's serialisation per instance
+    std::mutex params_mutex;             // params and sequence_data while commands run on several threads
     A_long current_time = 0;
 };
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,6 +68,9 @@ struct clip {
     // at all), other components.
     bool omit_row_bytes = false;
     int row_bytes_override = 0;
+    // ...a null pixel data pointer, bounds other than the image's.
+    bool null_data = false;
+    std::optional<OfxRectI> bounds_override;
     std::string components = "OfxImageComponentRGBA";
     static constexpr unsigned live_tag = 0x636c6970;
     unsigned tag = live_tag;
@@ -140,6 +144,8 @@ public:
     // Parameter values from text: doubles, integers, booleans (0/1/true/false),
     // colours as "r,g,b,a", strings as they stand.
     static bool parse_value(param& p, const std::string& text, std::string& error);
+    // The value at time as parse_value reads it; empty for a parameter without one.
+    static std::string format_value(const param& p, double time);
 
 private:
     host_options options_;
@@ -169,6 +175,9 @@ struct render_request {
     bool open_editor = false;
     // Receives "binaryStateParam" as the instance left it (the last band's).
     std::string* state_out = nullptr;
+    // Receives the values of the instance's parameters as it left them (the
+    // last band's), as NAME=VALUE texts that parse_value reads back.
+    std::vector<std::pair<std::string, std::string>>* params_out = nullptr;
 };
 
 bool render_through_plugin(const render_request& request, rgba_image& output, std::string& error,

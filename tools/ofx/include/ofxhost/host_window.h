@@ -34,6 +34,9 @@ std::vector<unsigned long> windows_titled(const std::string& title);
 
 // The window manager's close button: WM_DELETE_WINDOW to the window.
 bool request_close(unsigned long window);
+// Another client destroys the window, as `xdotool windowclose` or a crashing
+// window manager does.
+bool destroy_window(unsigned long window);
 // The window's title, empty when it has none or is gone.
 std::string window_title(unsigned long window);
 // The window's pixels as 0xRRGGBB, rows top first; empty when it is gone.

@@ -38,6 +38,12 @@ struct window {
     // One step of the editor loop: the session once, a 25 ms pause, then the
     // pending events, timers and main-queue work. Answers true.
     bool pop_pending_messages();
+
+private:
+    // An event handled inside the session's step may end the session (the
+    // editor closed by its own button): it is then ended after the step.
+    int stepping_ = 0;
+    bool end_after_step_ = false;
 };
 
 class window_factory {
@@ -46,14 +52,18 @@ public:
     static window_factory& get_instance(std::string name);
 
     // A visible window whose content has the size given less one point each
-    // way, centred on the screen that the parent overlaps most (the main
-    // screen without parent or overlap). parent is the host's native window
-    // handle as a pointer, or null. Null when there is no display.
+    // way, centred on editor_screen(parent). parent is the host's native
+    // window handle as a pointer, or null. Null when there is no display.
     std::shared_ptr<window> create_window(rect size, std::string title, void* parent);
 
 private:
     window_factory();
 };
+
+// Size of the screen an editor over parent is made for: the screen the parent
+// overlaps most, a later screen winning a tie (the main screen without parent
+// or overlap). The editor is sized and placed from this one screen.
+rect editor_screen_size(void* parent);
 
 // The native handle that a window pointer stands for, and back.
 unsigned long native_handle_of(void* window_pointer);
