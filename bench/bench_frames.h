@@ -1,6 +1,11 @@
 #pragma once
-// What the benchmarks share: the 4K frames and an effect with a computed table.
+// What the benchmarks share: the 4K frames, an effect with a computed table,
+// and rows spread over a given number of threads.
 
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,5 +22,16 @@ qv1::image& output_frame();
 // An effect whose stored analysis is the one of float_frame(), in use, with
 // its table built by one frame set-up.
 const std::shared_ptr<qv1::tonvane>& analysed_effect();
+// The effect's row call over the whole float frame, packed ARGB; made once.
+const std::vector<qv1::argb_float>& reference_output();
+
+// Rows 0 to frame_height split into `threads` bands, each on its own thread
+// (the calling thread takes the first): the wall-clock figure of that many
+// cores, whatever the thread pool's size.
+void in_bands(int threads, const std::function<void(std::size_t first, std::size_t end)>& rows);
+
+// Adds the "max" statistic to the repetitions' aggregates: for a rate, the
+// best repetition, which --benchmark_report_aggregates_only keeps.
+void best_of_repetitions(benchmark::internal::Benchmark* b);
 
 } // namespace bench

@@ -5,31 +5,17 @@
 #include "aex_commands.h"
 #include "aex_globals.h"
 #include "aex_host_interface.h"
+#include "aex_pixels.h"
 #include "aex_sequence_data.h"
+#include "table_pixels.h"
 
-#include <cstring>
+#include "tonvane/lut_renderer.h"
+
 #include <new>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>  // part of every x86-64 CPU: no flags needed
-#endif
 
 namespace qv1 {
 
 namespace {
-
-constexpr float scale8_in = 1.0f / 255.0f;
-constexpr float scale16_in = 1.0f / 32767.0f;
-
-// Truncates toward zero and keeps the low bits, as the host's integer
-// conversion does; a value no int32 holds (NaN, inf) becomes 0 instead of
-// undefined behaviour.
-inline std::uint32_t truncate_low_bits(float v)
-{
-    if (!(v > -2147483648.0f && v < 2147483648.0f))
-        return 0;
-    return static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
-}
 
 // The instance's component and its host object, which the frame commands need.
 PF_Err find_component_with_host(AEGP_SuiteHandler& suites, PF_InData* in_data,
@@ -56,65 +42,32 @@ void send_frame_event(ihost_v1& host, event_type type)
     host.notify(e);
 }
 
-#if defined(__SSE2__)
-// Host channels (alpha, red, green, blue: the transform's order) as four ints.
-inline __m128i channels(const PF_Pixel* p)
-{
-    std::int32_t packed;
-    std::memcpy(&packed, p, sizeof packed);
-    const __m128i zero = _mm_setzero_si128();
-    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(packed), zero), zero);
-}
-
-inline __m128i channels(const PF_Pixel16* p)
-{
-    return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
-}
-
-// The low bits of each int: out-of-range lanes come as 0x80000000 from the
-// truncating conversion, whose low bits are 0, as truncate_low_bits answers.
-inline void store_channels(__m128i v, PF_Pixel* p)
-{
-    const __m128i bytes = _mm_and_si128(v, _mm_set1_epi32(0xff));
-    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bytes, bytes), _mm_setzero_si128());
-    const std::int32_t out = _mm_cvtsi128_si32(packed);
-    std::memcpy(p, &out, sizeof out);
-}
-
-inline void store_channels(__m128i v, PF_Pixel16* p)
-{
-    // Sign-extended low halves pack without saturating.
-    const __m128i halves = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(halves, halves));
-}
-#endif
-
 // Host pixel to float ARGB, through the component, and back. The colour is
 // written in one 16-byte store: the transform reads it with one 16-byte load,
 // which four separate float stores would stall. The host's iteration is no
 // place for an exception: it becomes an error.
 template <class Pixel, class Channel>
-PF_Err process_host_pixel(void* refcon, A_long x, A_long y, const Pixel* in, Pixel* out, float scale_in,
-                          float scale_out) noexcept
+PF_Err process_host_pixel(void* refcon, A_long x, A_long y, const Pixel* in, Pixel* out) noexcept
 {
     try {
 #if defined(__SSE2__)
-        const __m128 colour = _mm_mul_ps(_mm_cvtepi32_ps(channels(in)), _mm_set1_ps(scale_in));
+        const __m128 colour = load_lanes(in);
         argb_float source;
         argb_float result;
         _mm_storeu_ps(&source.alpha, colour);
         _mm_storeu_ps(&result.alpha, colour);
         static_cast<icomponent_v1*>(refcon)->process_pixel(x, y, source, result);
-        const __m128 scaled = _mm_mul_ps(_mm_loadu_ps(&result.alpha), _mm_set1_ps(scale_out));
-        store_channels(_mm_cvttps_epi32(scaled), out);
+        store_lanes(_mm_loadu_ps(&result.alpha), out);
 #else
-        argb_float source{in->alpha * scale_in, in->red * scale_in, in->green * scale_in, in->blue * scale_in};
+        const float s = scale_in(in);
+        argb_float source{in->alpha * s, in->red * s, in->green * s, in->blue * s};
         argb_float result = source;
         static_cast<icomponent_v1*>(refcon)->process_pixel(x, y, source, result);
-        out->alpha = static_cast<Channel>(truncate_low_bits(result.alpha * scale_out));
-        out->red = static_cast<Channel>(truncate_low_bits(result.red * scale_out));
-        out->green = static_cast<Channel>(truncate_low_bits(result.green * scale_out));
-        out->blue = static_cast<Channel>(truncate_low_bits(result.blue * scale_out));
+        const float back = scale_out(out);
+        out->alpha = static_cast<Channel>(rounded_low_bits(result.alpha * back));
+        out->red = static_cast<Channel>(rounded_low_bits(result.red * back));
+        out->green = static_cast<Channel>(rounded_low_bits(result.green * back));
+        out->blue = static_cast<Channel>(rounded_low_bits(result.blue * back));
 #endif
         return PF_Err_NONE;
     } catch (const std::bad_alloc&) {
@@ -124,16 +77,38 @@ PF_Err process_host_pixel(void* refcon, A_long x, A_long y, const Pixel* in, Pix
     }
 }
 
+// The refcon and pixel functions the host's iteration gets: the component's
+// table with the look-up inlined when it offers one, else the component
+// itself through ProcessPixel8 and ProcessPixel16.
+struct pixel_route {
+    void* refcon;
+    PF_IteratePixel8Func pixel8;
+    PF_IteratePixel16Func pixel16;
+};
+
+pixel_route route_pixels(icomponent_v1& component)
+{
+    iobject* found = nullptr;
+    if (component.query_interface("lut_renderer", &found) && found) {
+        const auto* renderer = dynamic_cast<const lut_renderer*>(found);
+        const argb_float* padded = renderer ? renderer->get_padded_lut() : nullptr;
+        const table_pixel_functions table = pick_table_pixel_functions();
+        if (padded && table.pixel8 && table.pixel16)
+            return {const_cast<argb_float*>(padded), table.pixel8, table.pixel16};
+    }
+    return {&component, ProcessPixel8, ProcessPixel16};
+}
+
 } // namespace
 
 PF_Err ProcessPixel8(void* refcon, A_long x, A_long y, PF_Pixel* in, PF_Pixel* out)
 {
-    return process_host_pixel<PF_Pixel, A_u_char>(refcon, x, y, in, out, scale8_in, 255.0f);
+    return process_host_pixel<PF_Pixel, A_u_char>(refcon, x, y, in, out);
 }
 
 PF_Err ProcessPixel16(void* refcon, A_long x, A_long y, PF_Pixel16* in, PF_Pixel16* out)
 {
-    return process_host_pixel<PF_Pixel16, A_u_short>(refcon, x, y, in, out, scale16_in, 32767.0f);
+    return process_host_pixel<PF_Pixel16, A_u_short>(refcon, x, y, in, out);
 }
 
 PF_Err FrameSetup(PF_InData* in_data, PF_ParamDef* params[])
@@ -168,13 +143,14 @@ PF_Err Render(PF_InData* in_data, PF_ParamDef* params[], PF_LayerDef* output)
     if (!params[0] || !in_data->utils)
         return PF_Err_BAD_CALLBACK_PARAM;
     A_long rows = output->extent_hint.bottom - output->extent_hint.top;
+    const pixel_route route = route_pixels(*component);
     PF_Err err;
     if (output->world_flags & PF_WorldFlag_DEEP)
-        err = in_data->utils->iterate16(in_data, 0, rows, &params[0]->u.ld, nullptr, component.get(),
-                                        ProcessPixel16, output);
+        err = in_data->utils->iterate16(in_data, 0, rows, &params[0]->u.ld, nullptr, route.refcon, route.pixel16,
+                                        output);
     else
-        err = in_data->utils->iterate(in_data, 0, rows, &params[0]->u.ld, nullptr, component.get(),
-                                      ProcessPixel8, output);
+        err = in_data->utils->iterate(in_data, 0, rows, &params[0]->u.ld, nullptr, route.refcon, route.pixel8,
+                                      output);
     // The session's editor is fed by its own previews, on the main thread.
     if (err == PF_Err_NONE && !in_editor_session(*host))
         send_frame_event(*host, event_render);

@@ -4,6 +4,8 @@
 #include "ofx_adapter.h"
 #include "ofx_editor_session.h"
 #include "ofx_host_interface.h"
+#include "ofx_pixels.h"
+#include "ofx_rows.h"
 
 #include "platform/dispatch.h"
 #include "shared/cparameter_boolean_v1.h"
@@ -11,14 +13,12 @@
 #include "shared/cparameter_continuous_v1.h"
 #include "shared/cparameter_integral_v1.h"
 #include "shared/image.h"
+#include "tonvane/lut_renderer.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <atomic>
-#if defined(__SSE2__)
-#include <emmintrin.h>  // part of every x86-64 CPU: no flags needed
-#endif
 #include <cstring>
 #include <limits>
 #include <new>
@@ -114,124 +114,16 @@ private:
     OfxPropertySetHandle handle = nullptr;
 };
 
-// ---- pixels ------------------------------------------------------------------
-
-inline float load(std::uint8_t c) { return c * (1.f / 255.f); }
-inline float load(std::uint16_t c) { return c * (1.f / 65535.f); }
-// Clamped into 0..1; a NaN stays NaN for the transform to decide.
-inline float load(float c) { return c < 0.f ? 0.f : (c > 1.f ? 1.f : c); }
-
-// Integer channels are clamped: a value just over white must not wrap to black.
-template <class T, unsigned Full>
-inline T quantise(float v)
-{
-    if (!(v > 0.f))
-        return 0;
-    if (v >= 1.f)
-        return static_cast<T>(Full);
-    return static_cast<T>(v * static_cast<float>(Full) + 0.49999997f);
-}
-inline void store(float v, std::uint8_t& c) { c = quantise<std::uint8_t, 255>(v); }
-inline void store(float v, std::uint16_t& c) { c = quantise<std::uint16_t, 65535>(v); }
-inline void store(float v, float& c) { c = v; }
-
-// The host pixel (R, G, B, A) into the transform's colour (A, R, G, B). The
-// colour is written in one 16-byte store: the transform reads it with one
-// 16-byte load, which four separate float stores would stall.
-template <class S>
-inline void load_pixel(const S* in, qv1::argb_float& colour)
-{
-#if defined(__SSE2__)
-    _mm_storeu_ps(&colour.alpha, _mm_setr_ps(load(in[3]), load(in[0]), load(in[1]), load(in[2])));
-#else
-    colour = {load(in[3]), load(in[0]), load(in[1]), load(in[2])};
-#endif
-}
-
-#if defined(__SSE2__)
-// Four integer channels (R, G, B, A) scaled as load() scales each, reordered
-// to (A, R, G, B): the conversion is exact and the multiply the same.
-inline void load_scaled(__m128i rgba, float scale, qv1::argb_float& colour)
-{
-    const __m128 v = _mm_mul_ps(_mm_cvtepi32_ps(rgba), _mm_set1_ps(scale));
-    _mm_storeu_ps(&colour.alpha, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 1, 0, 3)));
-}
-
-inline void load_pixel(const std::uint8_t* in, qv1::argb_float& colour)
-{
-    std::int32_t packed;
-    std::memcpy(&packed, in, sizeof packed);
-    const __m128i zero = _mm_setzero_si128();
-    load_scaled(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(packed), zero), zero), 1.f / 255.f, colour);
-}
-
-inline void load_pixel(const std::uint16_t* in, qv1::argb_float& colour)
-{
-    const __m128i channels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
-    load_scaled(_mm_unpacklo_epi16(channels, _mm_setzero_si128()), 1.f / 65535.f, colour);
-}
-
-inline void load_pixel(const float* in, qv1::argb_float& colour)
-{
-    const __m128 rgba = _mm_loadu_ps(in);
-    const __m128 argb = _mm_shuffle_ps(rgba, rgba, _MM_SHUFFLE(2, 1, 0, 3));
-    // max and min answer their second operand for a NaN, so a NaN stays NaN.
-    const __m128 clamped = _mm_min_ps(_mm_set1_ps(1.f), _mm_max_ps(_mm_setzero_ps(), argb));
-    _mm_storeu_ps(&colour.alpha, clamped);
-}
-#endif
-
-template <class D>
-inline void store_pixel(const qv1::argb_float& colour, D* out)
-{
-    store(colour.red, out[0]);
-    store(colour.green, out[1]);
-    store(colour.blue, out[2]);
-    store(colour.alpha, out[3]);
-}
-
-#if defined(__SSE2__)
-// quantise() on four channels, reordered to (R, G, B, A): the same multiply
-// and add, then 0 for what is not above 0 (NaN too) and full from 1 up.
-inline __m128i quantise_pixel(const qv1::argb_float& colour, float full)
-{
-    const __m128 argb = _mm_loadu_ps(&colour.alpha);
-    const __m128 v = _mm_shuffle_ps(argb, argb, _MM_SHUFFLE(0, 3, 2, 1));
-    const __m128 full4 = _mm_set1_ps(full);
-    const __m128i scaled = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, full4), _mm_set1_ps(0.49999997f)));
-    const __m128i above_zero = _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps()));
-    const __m128i white = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(1.f)));
-    const __m128i inside = _mm_andnot_si128(white, _mm_and_si128(above_zero, scaled));
-    return _mm_or_si128(inside, _mm_and_si128(white, _mm_cvttps_epi32(full4)));
-}
-
-inline void store_pixel(const qv1::argb_float& colour, std::uint8_t* out)
-{
-    const __m128i q = quantise_pixel(colour, 255.f);
-    const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), _mm_setzero_si128()));
-    std::memcpy(out, &packed, sizeof packed);
-}
-
-inline void store_pixel(const qv1::argb_float& colour, std::uint16_t* out)
-{
-    // Sign-extended low halves pack without saturating.
-    const __m128i q = quantise_pixel(colour, 65535.f);
-    const __m128i halves = _mm_srai_epi32(_mm_slli_epi32(q, 16), 16);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(halves, halves));
-}
-
-inline void store_pixel(const qv1::argb_float& colour, float* out)
-{
-    const __m128 argb = _mm_loadu_ps(&colour.alpha);
-    _mm_storeu_ps(out, _mm_shuffle_ps(argb, argb, _MM_SHUFFLE(0, 3, 2, 1)));
-}
-#endif
+// ---- rows -------------------------------------------------------------------
 
 struct row_job {
     qv1::icomponent_v1* component;
     OfxRectI window;
     image_view source;
     image_view output;
+    // With the effect's table, the whole row in one fused loop; else process_pixel per pixel.
+    const qv1::argb_float* padded = nullptr;
+    fused_row_fn fused = nullptr;
 };
 
 template <class S, class D>
@@ -249,6 +141,10 @@ void render_row(const row_job& job, int y)
                   static_cast<std::ptrdiff_t>(x1 - s.bounds.x1) * 4;
     D* out = reinterpret_cast<D*>(d.data + static_cast<std::ptrdiff_t>(y - d.bounds.y1) * d.row_bytes) +
              static_cast<std::ptrdiff_t>(x1 - d.bounds.x1) * 4;
+    if (job.fused) {
+        job.fused(job.padded, in, out, x2 - x1);
+        return;
+    }
     qv1::icomponent_v1& component = *job.component;
     for (int x = x1; x < x2; ++x, in += 4, out += 4) {
         qv1::argb_float pin;
@@ -282,10 +178,26 @@ row_function pick_row_function(int source_depth, int output_depth)
     }
 }
 
-void RenderRows(const row_job& job, row_function row, int height)
+// The job with the fused row of its depths when the component offers its
+// table; components that do not are called per pixel.
+row_job with_fused_rows(const row_job& job)
 {
-    if (job.source.data == nullptr || job.output.data == nullptr)
+    row_job fused = job;
+    qv1::iobject* found = nullptr;
+    if (job.component && job.component->query_interface("lut_renderer", &found) && found) {
+        if (const auto* renderer = dynamic_cast<const qv1::lut_renderer*>(found)) {
+            fused.padded = renderer->get_padded_lut();
+            fused.fused = fused.padded ? pick_fused_row(job.source.depth, job.output.depth) : nullptr;
+        }
+    }
+    return fused;
+}
+
+void RenderRows(const row_job& unfused, row_function row, int height)
+{
+    if (unfused.source.data == nullptr || unfused.output.data == nullptr)
         return;  // nothing can be read or written: the output stays untouched
+    const row_job job = with_fused_rows(unfused);
     std::atomic<bool> failed{false};
     // Nothing may be thrown across dispatch_apply: a failed row is reported after it.
     dispatch_apply(static_cast<size_t>(height), dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0),

@@ -21,6 +21,7 @@ using qv1::argb_float;
 struct kernel_case {
     const char* name;
     qv1::lut_kernel_fn fn;
+    qv1::lut_row_fn row;
     bool (*available)();
 };
 
@@ -30,10 +31,10 @@ bool always()
 }
 
 const kernel_case kernels[] = {
-    {"scalar", qv1::apply_lut_scalar, always},
-    {"sse2", qv1::apply_lut_sse2, qv1::lut_kernel_has_sse2},
-    {"avx", qv1::apply_lut_avx, qv1::lut_kernel_has_avx},
-    {"selected", qv1::select_lut_kernel(), always},
+    {"scalar", qv1::apply_lut_scalar, qv1::apply_lut_row_scalar, always},
+    {"sse2", qv1::apply_lut_sse2, qv1::apply_lut_row_sse2, qv1::lut_kernel_has_sse2},
+    {"avx", qv1::apply_lut_avx, qv1::apply_lut_row_avx, qv1::lut_kernel_has_avx},
+    {"selected", qv1::select_lut_kernel(), qv1::select_lut_row(), always},
 };
 
 void PrintTo(const kernel_case& k, std::ostream* os)
@@ -168,6 +169,48 @@ TEST_P(LutKernel, InputAndOutputMayBeTheSameColour)
         literal::process_pixel(table, c, expected);
         GetParam().fn(padded.data(), in_place, in_place);
         ASSERT_EQ(0, std::memcmp(&expected, &in_place, sizeof expected));
+    }
+}
+
+// The row kernel over a whole row, apart and in place, against the literal
+// look-up of every colour (NaN, infinities, denormals and grid points included).
+TEST_P(LutKernel, RowBitIdenticalToLiteral)
+{
+    const std::vector<std::vector<argb_float>> tables = {identity_table(), random_table(13), computed_table(14)};
+    const std::vector<argb_float> colors = test_colors(15);
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        const std::vector<argb_float> padded = pad(tables[t]);
+        std::vector<argb_float> apart(colors.size(), argb_float{-7, -7, -7, -7});
+        GetParam().row(padded.data(), colors.data(), apart.data(), colors.size());
+        std::vector<argb_float> in_place = colors;
+        GetParam().row(padded.data(), in_place.data(), in_place.data(), in_place.size());
+        for (std::size_t i = 0; i < colors.size(); ++i) {
+            const argb_float& c = colors[i];
+            argb_float expected{};
+            literal::process_pixel(tables[t], c, expected);
+            ASSERT_EQ(0, std::memcmp(&expected, &apart[i], sizeof expected))
+                << "table " << t << " colour " << i << ": " << c.alpha << " " << c.red << " " << c.green << " "
+                << c.blue;
+            ASSERT_EQ(0, std::memcmp(&expected, &in_place[i], sizeof expected)) << "in place, colour " << i;
+        }
+    }
+}
+
+// A row of n colours writes exactly n results and reads no further.
+TEST_P(LutKernel, RowWritesOnlyItsLength)
+{
+    const std::vector<argb_float> padded = pad(computed_table(16));
+    const std::vector<argb_float> colors = test_colors(17);
+    const argb_float guard{-5, -5, -5, -5};
+    for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
+        std::vector<argb_float> out(n + 1, guard);
+        GetParam().row(padded.data(), colors.data(), out.data(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+            argb_float expected{};
+            GetParam().fn(padded.data(), colors[i], expected);
+            EXPECT_EQ(0, std::memcmp(&expected, &out[i], sizeof expected)) << n << " " << i;
+        }
+        EXPECT_EQ(0, std::memcmp(&guard, &out[n], sizeof guard)) << n;
     }
 }
 

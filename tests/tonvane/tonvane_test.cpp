@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <random>
 
 #include "literal_reference.h"
@@ -262,6 +265,41 @@ TEST_F(effect_fixture, FrameRenderedInParallelMatchesTheLiteralLookUp)
             argb_float expected{};
             literal::process_pixel(lut, in[x], expected);
             ASSERT_EQ(0, std::memcmp(&expected, &rendered[y * 300 + x], sizeof expected)) << x << " " << y;
+        }
+    }
+}
+
+// The row interface gives what process_pixel gives, bit for bit, and reads the
+// table process_pixel reads, at an address that survives table rebuilds.
+TEST_F(effect_fixture, RowsThroughTheRendererInterfaceMatchProcessPixel)
+{
+    qv1::iobject* out = nullptr;
+    ASSERT_TRUE(effect->query_interface("lut_renderer", &out));
+    auto* renderer = dynamic_cast<qv1::lut_renderer*>(out);
+    ASSERT_NE(nullptr, renderer);
+    const argb_float* padded = renderer->get_padded_lut();
+    auto editor = open_editor();
+    render_setup(frame_a);
+    EXPECT_EQ(padded, renderer->get_padded_lut());
+    const std::vector<argb_float> lut = table();
+    std::vector<argb_float> expected_padded(qv1::lut_padded_entries);
+    qv1::pad_lut(lut.data(), expected_padded.data());
+    EXPECT_EQ(0, std::memcmp(expected_padded.data(), padded, expected_padded.size() * sizeof(argb_float)));
+
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    auto frame = test_frames::noise(301, 40, qv1::image_format_argb_float, 10);
+    auto* first = reinterpret_cast<argb_float*>(frame->row(0));
+    const argb_float specials[] = {{nan, nan, nan, nan}, {1, inf, -inf, 0.5f}, {-inf, 1e-40f, -1e-40f, 2},
+                                   {0.5f, -0.0f, 1.0000001f, 30.0f / 31.0f}};
+    std::copy(std::begin(specials), std::end(specials), first);
+    for (std::size_t y = 0; y < 40; ++y) {
+        const auto* in = reinterpret_cast<const argb_float*>(frame->row(y));
+        std::vector<argb_float> row(301);
+        renderer->process_row(in, row.data(), row.size());
+        for (std::size_t x = 0; x < 301; ++x) {
+            argb_float expected{};
+            effect->process_pixel(static_cast<int>(x), static_cast<int>(y), in[x], expected);
+            ASSERT_EQ(0, std::memcmp(&expected, &row[x], sizeof expected)) << x << " " << y;
         }
     }
 }

@@ -3,10 +3,7 @@
 #include <algorithm>
 
 #include "lut_kernel_axis.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "tonvane/lut_lanes.h"
 
 namespace qv1 {
 
@@ -63,29 +60,23 @@ void apply_lut_scalar(const argb_float* padded, const argb_float& in, argb_float
     out = {alpha, result.red, result.green, result.blue};
 }
 
-#if defined(__SSE2__)
-
-namespace {
-
-inline __m128 lerp4(__m128 u, __m128 v, __m128 s)
+void apply_lut_row_scalar(const argb_float* padded, const argb_float* in, argb_float* out, std::size_t n)
 {
-    return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(v, u), s), u);
+    for (std::size_t i = 0; i < n; ++i)
+        apply_lut_scalar(padded, in[i], out[i]);
 }
 
-} // namespace
+#if defined(__SSE2__)
 
 void apply_lut_sse2(const argb_float* padded, const argb_float& in, argb_float& out)
 {
-    const __m128 colour = _mm_loadu_ps(&in.alpha);
-    const lut_detail::position p = lut_detail::locate4(colour);
-    const float* e = reinterpret_cast<const float*>(reinterpret_cast<const char*>(padded) + p.base);
-    constexpr int dr = stride_red * 4, dg = stride_green * 4, db = 4;  // in floats
-    const __m128 p00 = lerp4(_mm_loadu_ps(e), _mm_loadu_ps(e + dr), p.fr);
-    const __m128 p10 = lerp4(_mm_loadu_ps(e + dg), _mm_loadu_ps(e + dr + dg), p.fr);
-    const __m128 p01 = lerp4(_mm_loadu_ps(e + db), _mm_loadu_ps(e + dr + db), p.fr);
-    const __m128 p11 = lerp4(_mm_loadu_ps(e + dg + db), _mm_loadu_ps(e + dr + dg + db), p.fr);
-    const __m128 result = lerp4(lerp4(p00, p10, p.fg), lerp4(p01, p11, p.fg), p.fb);
-    _mm_storeu_ps(&out.alpha, _mm_move_ss(result, colour));  // alpha from the input
+    _mm_storeu_ps(&out.alpha, lut_lanes::look_up(padded, _mm_loadu_ps(&in.alpha)));
+}
+
+void apply_lut_row_sse2(const argb_float* padded, const argb_float* in, argb_float* out, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        _mm_storeu_ps(&out[i].alpha, lut_lanes::look_up(padded, _mm_loadu_ps(&in[i].alpha)));
 }
 
 bool lut_kernel_has_sse2()
@@ -98,6 +89,11 @@ bool lut_kernel_has_sse2()
 void apply_lut_sse2(const argb_float* padded, const argb_float& in, argb_float& out)
 {
     apply_lut_scalar(padded, in, out);
+}
+
+void apply_lut_row_sse2(const argb_float* padded, const argb_float* in, argb_float* out, std::size_t n)
+{
+    apply_lut_row_scalar(padded, in, out, n);
 }
 
 bool lut_kernel_has_sse2()
@@ -121,6 +117,14 @@ lut_kernel_fn select_lut_kernel()
     static const lut_kernel_fn chosen = lut_kernel_has_avx() ? apply_lut_avx
                                         : lut_kernel_has_sse2() ? apply_lut_sse2
                                                                 : apply_lut_scalar;
+    return chosen;
+}
+
+lut_row_fn select_lut_row()
+{
+    static const lut_row_fn chosen = lut_kernel_has_avx() ? apply_lut_row_avx
+                                     : lut_kernel_has_sse2() ? apply_lut_row_sse2
+                                                             : apply_lut_row_scalar;
     return chosen;
 }
 

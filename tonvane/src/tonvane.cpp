@@ -37,7 +37,8 @@ tonvane::tonvane()
     : result_lut(lut_entries),
       padded_lut(lut_padded_entries),
       input_histogram(make_initial_histogram_input()),
-      kernel(select_lut_kernel())
+      kernel(select_lut_kernel()),
+      row_kernel(select_lut_row())
 {
     fill_identity();
 }
@@ -56,6 +57,10 @@ bool tonvane::query_interface(const std::string& name, iobject** out)
         return false;
     if (make_uid(name) == lut_exporter::ifc_id) {
         *out = static_cast<lut_exporter*>(this);
+        return true;
+    }
+    if (make_uid(name) == lut_renderer::ifc_id) {
+        *out = static_cast<lut_renderer*>(this);
         return true;
     }
     return ccomponent_v1::query_interface(name, out);
@@ -210,6 +215,11 @@ void tonvane::render(const event& e)
 void tonvane::process_pixel(int, int, const argb_float& in, argb_float& out)
 {
     kernel(padded_lut.data(), in, out);
+}
+
+void tonvane::process_row(const argb_float* in, argb_float* out, std::size_t n)
+{
+    row_kernel(padded_lut.data(), in, out, n);
 }
 
 bool tonvane::get_lut(lut_argb_variable* lut)

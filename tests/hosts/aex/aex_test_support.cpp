@@ -1,4 +1,5 @@
 #include "aex_test_support.h"
+#include "host_channels.h"
 
 #include "shared/cparameter_boolean_v1.h"
 #include "shared/cparameter_continuous_v1.h"
@@ -78,25 +79,19 @@ void reference_effect::render(const frame& in, frame& out)
             qv1::argb_float a, b;
             if (in.bits == 8) {
                 auto p = static_cast<const PF_Pixel8*>(in.row(y))[x];
-                const float s = 1.0f / 255.0f;
+                const float s = host_channels::in8;
                 a = {p.alpha * s, p.red * s, p.green * s, p.blue * s};
             } else {
                 auto p = static_cast<const PF_Pixel16*>(in.row(y))[x];
-                const float s = 1.0f / 32767.0f;
+                const float s = host_channels::in16;
                 a = {p.alpha * s, p.red * s, p.green * s, p.blue * s};
             }
             b = a;
             component->process_pixel(x, y, a, b);
             if (in.bits == 8)
-                out.px8(x, y) = PF_Pixel8{static_cast<A_u_char>(static_cast<int>(b.alpha * 255.0f)),
-                                          static_cast<A_u_char>(static_cast<int>(b.red * 255.0f)),
-                                          static_cast<A_u_char>(static_cast<int>(b.green * 255.0f)),
-                                          static_cast<A_u_char>(static_cast<int>(b.blue * 255.0f))};
+                out.px8(x, y) = host_channels::back8(b.alpha, b.red, b.green, b.blue);
             else
-                out.px16(x, y) = PF_Pixel16{static_cast<A_u_short>(static_cast<int>(b.alpha * 32767.0f)),
-                                            static_cast<A_u_short>(static_cast<int>(b.red * 32767.0f)),
-                                            static_cast<A_u_short>(static_cast<int>(b.green * 32767.0f)),
-                                            static_cast<A_u_short>(static_cast<int>(b.blue * 32767.0f))};
+                out.px16(x, y) = host_channels::back16(b.alpha, b.red, b.green, b.blue);
         }
 }
 

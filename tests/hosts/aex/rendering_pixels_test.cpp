@@ -2,6 +2,7 @@
 // records what it is given and answers a fixed colour.
 
 #include "aex_commands.h"
+#include "host_channels.h"
 #include "kinds_component.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ struct probe : kinds::component {
 
 } // namespace
 
-TEST(PixelFunctions, EightBitChannelsScaleBy255AndTruncate)
+TEST(PixelFunctions, EightBitChannelsScaleBy255AndRoundToNearest)
 {
     probe p;
     p.answer = {1.0f, 0.5f, 0.0f, 0.999f};
@@ -40,9 +41,9 @@ TEST(PixelFunctions, EightBitChannelsScaleBy255AndTruncate)
     EXPECT_EQ(p.seen.green, 0.0f);
     EXPECT_EQ(p.seen.blue, 64 * (1.0f / 255.0f));
     EXPECT_EQ(out.alpha, 255);
-    EXPECT_EQ(out.red, 127);
+    EXPECT_EQ(out.red, 128);   // 127.5 rounds up
     EXPECT_EQ(out.green, 0);
-    EXPECT_EQ(out.blue, 254);
+    EXPECT_EQ(out.blue, 255);  // 254.745
 }
 
 TEST(PixelFunctions, SixteenBitChannelsScaleBy32767)
@@ -55,8 +56,8 @@ TEST(PixelFunctions, SixteenBitChannelsScaleBy32767)
     EXPECT_GT(p.seen.alpha, 1.0f);
     EXPECT_EQ(p.seen.red, 32767 * (1.0f / 32767.0f));
     EXPECT_EQ(out.alpha, 32767);
-    EXPECT_EQ(out.red, 16383);
-    EXPECT_EQ(out.green, 8191);
+    EXPECT_EQ(out.red, 16384);   // 16383.5 rounds up
+    EXPECT_EQ(out.green, 8192);  // 8191.75
     EXPECT_EQ(out.blue, 0);
 }
 
@@ -71,6 +72,12 @@ TEST(PixelFunctions, OutOfRangeAnswersKeepTheLowBitsAndNeverMisbehave)
     EXPECT_EQ(out.red, 0);      // no integer for NaN: 0
     EXPECT_EQ(out.green, 1);    // -255 keeps its low byte
     EXPECT_EQ(out.blue, 0);
+    p.answer = {-0.5f / 255.0f, -0.49999997f / 255.0f, 0.49999997f / 255.0f, 1.5f / 255.0f};
+    ASSERT_EQ(qv1::ProcessPixel8(&p, 0, 0, &in, &out), PF_Err_NONE);
+    EXPECT_EQ(out.alpha, 255);  // -0.5 rounds away from zero to -1: its low byte
+    EXPECT_EQ(out.red, 0);
+    EXPECT_EQ(out.green, 0);
+    EXPECT_EQ(out.blue, 2);
 }
 
 TEST(PixelFunctions, AnExceptionBecomesAnErrorOfTheIteration)
@@ -85,18 +92,8 @@ TEST(PixelFunctions, AnExceptionBecomesAnErrorOfTheIteration)
 
 namespace {
 
-// The host's integer conversion: truncation toward zero, low bits kept, and 0
-// for what no int32 holds.
-template <class Channel>
-Channel host_integer(float v)
-{
-    if (!(v > -2147483648.0f && v < 2147483648.0f))
-        return 0;
-    return static_cast<Channel>(static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
-}
-
 // One pixel through the function: the component must have seen every input
-// channel scaled, and the output must hold the host's conversion of its answer.
+// channel scaled, and the output must hold the rounded conversion of its answer.
 template <class Pixel, class Channel>
 void check_pixel(PF_Err (*function)(void*, A_long, A_long, Pixel*, Pixel*), probe& p, Pixel in, float scale_in,
                  float scale_out)
@@ -109,20 +106,22 @@ void check_pixel(PF_Err (*function)(void*, A_long, A_long, Pixel*, Pixel*), prob
     const float answer[] = {p.answer.alpha, p.answer.red, p.answer.green, p.answer.blue};
     for (int c = 0; c < 4; ++c) {
         ASSERT_EQ(seen[c], in_channels[c] * scale_in) << "channel " << c;
-        ASSERT_EQ(out_channels[c], host_integer<Channel>(answer[c] * scale_out)) << "channel " << c;
+        ASSERT_EQ(out_channels[c], host_channels::back<Channel>(answer[c] * scale_out)) << "channel " << c;
     }
 }
 
 } // namespace
 
-TEST(PixelFunctions, EveryChannelValueAndAnswerConvertsAsTheHostDoes)
+TEST(PixelFunctions, EveryChannelValueAndAnswerConvertsAsWrittenOut)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const float answers[] = {0.0f, -0.0f, 1.0f, 0.5f, 0.99999994f, 1.00000012f, -0.5f, -1.0f, 1.5f, 7.25f,
                              -300.75f, 1e6f, -1e6f, 8421504.5f, 2147483520.0f / 255.0f, 2147483520.0f / 32767.0f,
                              -2147483648.0f / 255.0f, 1e10f, -1e10f, nan, -nan, inf, -inf,
-                             std::numeric_limits<float>::denorm_min(), 0.1f, 0.3333333f};
+                             std::numeric_limits<float>::denorm_min(), 0.1f, 0.3333333f, 127.5f / 255.0f,
+                             -127.5f / 255.0f, 2.5f / 255.0f, 16383.5f / 32767.0f, 0.49999997f / 255.0f,
+                             -0.49999997f / 32767.0f};
     const float s8 = 1.0f / 255.0f;
     const float s16 = 1.0f / 32767.0f;
     probe p;

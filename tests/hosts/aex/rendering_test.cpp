@@ -5,6 +5,8 @@
 #include "aex_test_support.h"
 
 #include <atomic>
+#include <cstring>
+#include <string>
 #include <thread>
 
 using namespace aexsim;
@@ -75,6 +77,75 @@ TEST_F(Rendering, EachFrameTakesTheHostsCurrentValues)
     ASSERT_EQ(host->render_frame(inst, out).err, PF_Err_NONE);
     reference_effect fresh;
     EXPECT_EQ(out.bytes, expected(fresh, inst->input).bytes);
+}
+
+namespace {
+
+// A frame holding every level in every channel: 8 bits 0..255, 16 bits the
+// host's 0..32768.
+frame every_level(int bits)
+{
+    const int levels = bits == 8 ? 256 : 32769;
+    frame f = frame::make(256, (levels + 255) / 256, bits);
+    for (int i = 0; i < f.width * f.height; ++i) {
+        const unsigned v[4] = {static_cast<unsigned>(i % levels), static_cast<unsigned>((i * 7 + 3) % levels),
+                               static_cast<unsigned>(levels - 1 - i % levels),
+                               static_cast<unsigned>((i * 101 + 17) % levels)};
+        if (bits == 8)
+            f.px8(i % 256, i / 256) = PF_Pixel8{static_cast<A_u_char>(v[0]), static_cast<A_u_char>(v[1]),
+                                                static_cast<A_u_char>(v[2]), static_cast<A_u_char>(v[3])};
+        else
+            f.px16(i % 256, i / 256) = PF_Pixel16{static_cast<A_u_short>(v[0]), static_cast<A_u_short>(v[1]),
+                                                  static_cast<A_u_short>(v[2]), static_cast<A_u_short>(v[3])};
+    }
+    return f;
+}
+
+struct identity_case {
+    const char* name;
+    int bits;
+    bool analysed;  // with an analysis in use, but "Global Bypass" on
+};
+
+} // namespace
+
+// Before an analysis, and with "Global Bypass" on, the table is the identity
+// and frames pass unchanged: every 8-bit level comes back, and every 16-bit
+// value but one. The host's white, 32768, enters red, green and blue as
+// 32768/32767, which the table reads as 1, so it leaves as 32767; alpha does
+// not pass through the table and keeps it.
+TEST_F(Rendering, IdentityRendersGiveEveryLevelBack)
+{
+    const identity_case cases[] = {{"not analysed", 8, false}, {"not analysed", 16, false},
+                                   {"bypass", 8, true},        {"bypass", 16, true}};
+    std::uint64_t token = 2000;
+    for (const identity_case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.bits) + " bits");
+        reference_effect ref;
+        if (c.analysed)
+            ref.analyse(c.bits);
+        instance* inst = analysed_instance(ref, ++token, c.bits);
+        if (c.analysed)
+            inst->params[host_index("Global Bypass")].u.bd.value = 1;
+        inst->input = every_level(c.bits);
+        frame out = frame::make(inst->input.width, inst->input.height, c.bits);
+        ASSERT_EQ(host->render_frame(inst, out).err, PF_Err_NONE);
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x) {
+                if (c.bits == 8) {
+                    const PF_Pixel8 a = inst->input.px8(x, y), b = out.px8(x, y);
+                    ASSERT_EQ(0, std::memcmp(&a, &b, sizeof a)) << x << " " << y;
+                    continue;
+                }
+                PF_Pixel16 want = inst->input.px16(x, y);
+                for (A_u_short* v : {&want.red, &want.green, &want.blue})
+                    if (*v == 32768)
+                        *v = 32767;
+                const PF_Pixel16 b = out.px16(x, y);
+                ASSERT_EQ(0, std::memcmp(&want, &b, sizeof b))
+                    << x << " " << y << ": " << b.alpha << " " << b.red << " " << b.green << " " << b.blue;
+            }
+    }
 }
 
 TEST_F(Rendering, UnknownInstancesAndFailedIterationsAreReported)

@@ -2,14 +2,20 @@
 // "binaryStateParam" corrects the frame exactly as the engine does by itself,
 // with the host's parameter values taking precedence over the stored ones.
 
+#include "pixel_rules.h"
 #include "plugin_session.h"
 #include "sample_state.h"
 
 #include "shared/chost_v1.h"
 #include "tonvane/tonvane.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -17,8 +23,9 @@ using namespace ofxtest;
 
 const std::string tonvane_bundle = TONVANE_BUNDLE;
 
-// The engine on its own: the stored state, then the given slider values.
-rgba_image engine_render(const rgba_image& frame, std::vector<std::uint8_t> state, float gamma, bool ready)
+// The engine on its own: the stored state, then the given slider values, and
+// the table built as a frame set-up builds it.
+std::shared_ptr<qv1::tonvane> engine_effect(std::vector<std::uint8_t> state, float gamma, bool ready)
 {
     auto effect = std::make_shared<qv1::tonvane>();
     effect->initialize(std::make_shared<qv1::chost_v1>(effect));
@@ -28,6 +35,12 @@ rgba_image engine_render(const rgba_image& frame, std::vector<std::uint8_t> stat
     std::dynamic_pointer_cast<qv1::cparameter_boolean_v1>(effect->get_parameter(std::string("Histogram Ready")))
         ->set_value(ready, true);
     effect->notify(qv1::event{qv1::event_render_setup, qv1::invalid_id});
+    return effect;
+}
+
+rgba_image engine_render(const rgba_image& frame, std::vector<std::uint8_t> state, float gamma, bool ready)
+{
+    const std::shared_ptr<qv1::tonvane> effect = engine_effect(std::move(state), gamma, ready);
     rgba_image out = frame;
     for (int y = 0; y < frame.height; ++y)
         for (int x = 0; x < frame.width; ++x) {
@@ -90,6 +103,56 @@ INSTANTIATE_TEST_SUITE_P(, OfxTonvaneRestore,
                                            // The host's "Histogram Ready" off wins too: frames pass unchanged.
                                            restore_case{"host_not_ready", 1.0, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every pair of source and output depths through the plug-in: each pixel is
+// the engine's process_pixel between the conversions written out, bit for
+// bit, with every level in every channel and float NaN, infinities and
+// denormals; rows padded and running downwards.
+TEST(OfxTonvane, EveryDepthPairRendersAsTheEngineBetweenTheConversions)
+{
+    const std::vector<std::uint8_t> blob = ofxsample::analysed_state(ofxsample::sample_frame(160, 90));
+    const std::string state = ofxsample::base64(blob);
+    const std::shared_ptr<qv1::tonvane> effect = engine_effect(blob, 1.3f, true);
+    session s(tonvane_bundle);
+    auto inst = s.create({{"Gamma", {1.3}}, {"Histogram Ready", {1}}}, &state);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {NAN, inf, -inf, -0.0f, 1.0000001f, std::numeric_limits<float>::denorm_min(), -0.5f, 7.0f};
+    const std::pair<const char*, int> depths[] = {{kOfxBitDepthByte, 8}, {kOfxBitDepthShort, 16}, {kOfxBitDepthFloat, 32}};
+    const OfxRectI bounds{-3, 5, 253, 261};  // 256 × 256 pixels
+    for (const auto& [in_name, in_depth] : depths)
+        for (const auto& [out_name, out_depth] : depths) {
+            SCOPED_TRACE(std::string(in_name) + " to " + out_name);
+            host_image src(bounds, {in_name, 12, true});
+            host_image dst(bounds, {out_name, 4, false});
+            for (int i = 0; i < 65536; ++i) {
+                unsigned char* p = src.pixel(bounds.x1 + i % 256, bounds.y1 + i / 256);
+                const unsigned levels[4] = {static_cast<unsigned>(i), static_cast<unsigned>(i * 7 % 65536),
+                                            static_cast<unsigned>(65535 - i), static_cast<unsigned>(i ^ 0x5a5a)};
+                for (int c = 0; c < 4; ++c) {
+                    if (in_depth == 8) {
+                        p[c] = static_cast<unsigned char>(c == 1 ? levels[0] >> 8 : levels[c]);
+                    } else if (in_depth == 16) {
+                        const auto v = static_cast<std::uint16_t>(levels[c]);
+                        std::memcpy(p + 2 * c, &v, 2);
+                    } else {
+                        const float v = i % 5 == c ? specials[(i / 5) % std::size(specials)] : levels[c] / 65535.f;
+                        std::memcpy(p + 4 * c, &v, 4);
+                    }
+                }
+            }
+            attach(*inst, src, dst);
+            ASSERT_EQ(s.h.render(*inst, 0, bounds), kOfxStatOK);
+            std::vector<unsigned char> expected(static_cast<std::size_t>(pixel_rules::pixel_bytes(out_depth)));
+            for (int i = 0; i < 65536; ++i) {
+                const int x = bounds.x1 + i % 256, y = bounds.y1 + i / 256;
+                qv1::argb_float result{};
+                effect->process_pixel(x, y, pixel_rules::colour_of(src.pixel(x, y), in_depth), result);
+                pixel_rules::store_colour(result, out_depth, expected.data());
+                ASSERT_EQ(0, std::memcmp(expected.data(), dst.pixel(x, y), expected.size())) << "pixel " << i;
+            }
+        }
+    EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
+}
 
 // Each host parameter has the name, type, default and range of its effect
 // parameter, and the two hidden ones are secret: eleven in all.

@@ -43,4 +43,17 @@ bool lut_kernel_has_avx();
 // The fastest kernel this CPU runs, chosen once.
 lut_kernel_fn select_lut_kernel();
 
+// A kernel over n colours of a row, inlined in the loop: out[i] is what the
+// kernel of the same name gives for in[i]. in and out are the same array or
+// do not overlap.
+using lut_row_fn = void (*)(const argb_float* padded, const argb_float* in, argb_float* out, std::size_t n);
+
+void apply_lut_row_scalar(const argb_float* padded, const argb_float* in, argb_float* out, std::size_t n);
+void apply_lut_row_sse2(const argb_float* padded, const argb_float* in, argb_float* out, std::size_t n);
+// Only on CPUs with AVX (see lut_kernel_has_avx).
+void apply_lut_row_avx(const argb_float* padded, const argb_float* in, argb_float* out, std::size_t n);
+
+// The fastest row kernel this CPU runs, chosen once.
+lut_row_fn select_lut_row();
+
 } // namespace qv1

@@ -15,6 +15,7 @@
 #include "tonvane/histogram.h"
 #include "tonvane/lut_exporter.h"
 #include "tonvane/lut_kernel.h"
+#include "tonvane/lut_renderer.h"
 #include "tonvane/tonvane_editor.h"
 
 namespace qv1 {
@@ -50,7 +51,7 @@ public:
     unsigned get_flags() const override { return 1; }
 };
 
-class tonvane : public ccomponent_v1, public lut_exporter {
+class tonvane : public ccomponent_v1, public lut_exporter, public lut_renderer {
 public:
     tonvane();
     ~tonvane() override;
@@ -66,6 +67,8 @@ public:
     // Called from many render threads at once; only reads the table.
     void process_pixel(int x, int y, const argb_float& in, argb_float& out) override;
     bool get_lut(lut_argb_variable* lut) override;
+    const argb_float* get_padded_lut() const override { return padded_lut.data(); }
+    void process_row(const argb_float* in, argb_float* out, std::size_t n) override;
 
     // The editor's "Analyze": the next preview pass analyses its frame anew.
     void invalidate_input_histogram();
@@ -115,6 +118,7 @@ private:
     std::vector<argb_float> padded_lut;
     histogram_input input_histogram;
     lut_kernel_fn kernel;
+    lut_row_fn row_kernel;
 };
 
 } // namespace qv1

@@ -1,9 +1,12 @@
 // Speed of a 3840 x 2160 frame through the After Effects entry point (frame
 // set-up, render through the host's iteration, set-down) in 8 and 16 bits on
-// N host threads, beside the engine's process_pixel over the same pixels on
-// as many threads: the difference is the adapter's and the host's overhead.
-// The picture and the analysed state are the OpenFX bench's, so the figures
-// of the two adapters compare.
+// N host threads, beside the engine's own whole-frame transform (its row call)
+// over the same pixels on as many threads: the difference is the adapter's
+// and the host's overhead. BM_HostIteration is the simulated host's iteration
+// with a pixel function that only copies: what the per-pixel callback itself
+// costs. The picture and the analysed state are the OpenFX bench's, so the
+// figures of the two adapters compare. Compare medians of repetitions taken in
+// one run (--benchmark_repetitions).
 
 #include "aex_host/sim_host.h"
 #include "sample_state.h"
@@ -75,27 +78,65 @@ void in_bands(int threads, Fn fn)
 }
 
 // The engine alone, ARGB float in and out, with its table built by one frame
-// set-up per frame.
+// set-up per frame, then its row call once per row.
 void BM_EngineFrame(benchmark::State& st)
 {
     const int threads = static_cast<int>(st.range(0));
     auto effect = ofxsample::effect_with_state(state());
     const std::vector<qv1::argb_float> in = ofxsample::argb_pixels(picture());
     std::vector<qv1::argb_float> out(in.size());
-    qv1::icomponent_v1& component = *effect;
+    qv1::lut_renderer& rows = *effect;
     for (auto _ : st) {
-        component.notify(qv1::event{qv1::event_render_setup, qv1::invalid_id});
+        effect->notify(qv1::event{qv1::event_render_setup, qv1::invalid_id});
         in_bands(threads, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 const size_t row = static_cast<size_t>(y) * frame_width;
-                for (int x = 0; x < frame_width; ++x)
-                    component.process_pixel(x, y, in[row + x], out[row + x]);
+                rows.process_row(&in[row], &out[row], frame_width);
             }
         });
         benchmark::DoNotOptimize(out.data());
     }
     megapixels(st);
 }
+
+template <class Pixel>
+PF_Err copy_pixel(void*, A_long, A_long, Pixel* in, Pixel* out)
+{
+    *out = *in;
+    return PF_Err_NONE;
+}
+
+PF_Err no_effect(PF_Cmd, PF_InData*, PF_OutData*, PF_ParamDef**, PF_LayerDef*, void*)
+{
+    return PF_Err_NONE;
+}
+
+// The host's iteration over the frame alone, its pixel function a copy; no
+// effect is involved.
+void host_iteration(benchmark::State& st, int bits)
+{
+    aexsim::sim_host host(no_effect, aexsim::application::after_effects);
+    aexsim::frame in = host_frame(bits);
+    aexsim::frame out = aexsim::frame::make(frame_width, frame_height, bits);
+    PF_EffectWorld src = in.world(), dst = out.world();
+    PF_InData in_data = host.make_in_data(nullptr);
+    host.set_iterate_threads(static_cast<int>(st.range(0)));
+    for (auto _ : st) {
+        const PF_Err err = bits == 8 ? in_data.utils->iterate(&in_data, 0, frame_height, &src, nullptr, nullptr,
+                                                              copy_pixel<PF_Pixel8>, &dst)
+                                     : in_data.utils->iterate16(&in_data, 0, frame_height, &src, nullptr, nullptr,
+                                                                copy_pixel<PF_Pixel16>, &dst);
+        if (err) {
+            st.SkipWithError("iteration failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out.bytes.data());
+    }
+    megapixels(st);
+}
+
+void BM_HostIteration8(benchmark::State& st) { host_iteration(st, 8); }
+void BM_HostIteration16(benchmark::State& st) { host_iteration(st, 16); }
 
 // The plug-in as the host drives it: frame set-up, render, set-down per frame.
 void host_frames(benchmark::State& st, int bits)
@@ -152,6 +193,8 @@ void thread_counts(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_EngineFrame)->Apply(thread_counts);
 BENCHMARK(BM_HostRender8)->Apply(thread_counts);
 BENCHMARK(BM_HostRender16)->Apply(thread_counts);
+BENCHMARK(BM_HostIteration8)->Apply(thread_counts);
+BENCHMARK(BM_HostIteration16)->Apply(thread_counts);
 
 } // namespace
 

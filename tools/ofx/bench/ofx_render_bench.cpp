@@ -1,6 +1,7 @@
 // Speed of a 3840 x 2160 frame (float, 16 and 8 bits) through the whole host path (entry point,
-// suites, parameter pull, images, rows) beside the engine's process_pixel over
-// the same rows: the difference is the adapter's overhead.
+// suites, parameter pull, images, rows) beside the engine's own whole-frame
+// transform over the same rows: the difference is the adapter's overhead.
+// Compare medians of repetitions taken in one run (--benchmark_repetitions).
 
 #include "ofxhost/host.h"
 #include "sample_state.h"
@@ -36,9 +37,10 @@ void megapixels(benchmark::State& st)
 }
 
 // The engine alone, ARGB float in and out, rows on the same queue as the
-// plug-in's. With a frame set-up per frame (the table rebuild every render
-// does), or the per-pixel transform only.
-void engine_frames(benchmark::State& st, bool setup_each_frame)
+// plug-in's: process_pixel per pixel, or the row call once per row (the
+// engine's fastest whole-frame transform) after a frame set-up per frame, the
+// table rebuild every render does.
+void BM_EngineProcessPixel(benchmark::State& st)
 {
     auto effect = ofxsample::effect_with_state(state());
     effect->notify(qv1::event{qv1::event_render_setup, qv1::invalid_id});
@@ -46,8 +48,6 @@ void engine_frames(benchmark::State& st, bool setup_each_frame)
     std::vector<qv1::argb_float> out(in.size());
     qv1::icomponent_v1& component = *effect;
     for (auto _ : st) {
-        if (setup_each_frame)
-            component.notify(qv1::event{qv1::event_render_setup, qv1::invalid_id});
         dispatch_apply(frame_height, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), [&](size_t y) {
             const size_t row = y * frame_width;
             for (int x = 0; x < frame_width; ++x)
@@ -58,8 +58,22 @@ void engine_frames(benchmark::State& st, bool setup_each_frame)
     megapixels(st);
 }
 
-void BM_EngineProcessPixel(benchmark::State& st) { engine_frames(st, false); }
-void BM_EngineFrame(benchmark::State& st) { engine_frames(st, true); }
+void BM_EngineFrame(benchmark::State& st)
+{
+    auto effect = ofxsample::effect_with_state(state());
+    const std::vector<qv1::argb_float> in = ofxsample::argb_pixels(frame());
+    std::vector<qv1::argb_float> out(in.size());
+    qv1::lut_renderer& rows = *effect;
+    for (auto _ : st) {
+        effect->notify(qv1::event{qv1::event_render_setup, qv1::invalid_id});
+        dispatch_apply(frame_height, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), [&](size_t y) {
+            const size_t row = y * frame_width;
+            rows.process_row(&in[row], &out[row], frame_width);
+        });
+        benchmark::DoNotOptimize(out.data());
+    }
+    megapixels(st);
+}
 
 // The plug-in as a host drives it: one render action per frame, both
 // images of the given depth.

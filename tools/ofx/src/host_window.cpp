@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <mutex>
 
 namespace ofxhost {
 
@@ -15,8 +16,34 @@ namespace {
 
 Display* as_display(void* d) { return static_cast<Display*>(d); }
 
-// Errors about windows that vanished meanwhile are expected here.
-int ignore_errors(Display*, XErrorEvent*) { return 0; }
+// Errors about windows that vanished meanwhile are expected in the calls
+// below. Xlib has one error handler for the whole process, and the plug-in
+// installs its own for its connection while these calls run on another
+// thread: swapping handlers in and out would put back one that is no longer
+// current (Xlib's default, which ends the process). So one handler is chained
+// in once and ignores errors only while this thread is inside such a call.
+thread_local int ignoring_errors = 0;
+XErrorHandler chained_handler = nullptr;
+
+int ignore_own_errors(Display* display, XErrorEvent* error)
+{
+    if (ignoring_errors > 0 || !chained_handler)
+        return 0;
+    return chained_handler(display, error);
+}
+
+class scoped_ignore_errors {
+public:
+    scoped_ignore_errors()
+    {
+        static std::once_flag installed;
+        std::call_once(installed, [] { chained_handler = XSetErrorHandler(ignore_own_errors); });
+        ++ignoring_errors;
+    }
+    ~scoped_ignore_errors() { --ignoring_errors; }
+    scoped_ignore_errors(const scoped_ignore_errors&) = delete;
+    scoped_ignore_errors& operator=(const scoped_ignore_errors&) = delete;
+};
 
 } // namespace
 
@@ -67,7 +94,7 @@ namespace {
 std::vector<unsigned long> top_level_windows(Display* d, const std::function<bool(Window)>& wanted)
 {
     std::vector<unsigned long> found;
-    auto* previous = XSetErrorHandler(ignore_errors);
+    scoped_ignore_errors ignoring;
     XSync(d, False);
     Window root = None, parent = None;
     Window* list = nullptr;
@@ -83,7 +110,6 @@ std::vector<unsigned long> top_level_windows(Display* d, const std::function<boo
             XFree(list);
     }
     XSync(d, False);
-    XSetErrorHandler(previous);
     return found;
 }
 
@@ -126,10 +152,9 @@ bool destroy_window(unsigned long window)
     Display* d = XOpenDisplay(nullptr);
     if (!d)
         return false;
-    auto* previous = XSetErrorHandler(ignore_errors);
+    scoped_ignore_errors ignoring;
     XDestroyWindow(d, window);
     XSync(d, False);
-    XSetErrorHandler(previous);
     XCloseDisplay(d);
     return true;
 }
@@ -139,7 +164,7 @@ std::string window_title(unsigned long window)
     Display* d = XOpenDisplay(nullptr);
     if (!d)
         return {};
-    auto* previous = XSetErrorHandler(ignore_errors);
+    scoped_ignore_errors ignoring;
     std::string title;
     char* name = nullptr;
     if (XFetchName(d, window, &name) && name) {
@@ -147,7 +172,6 @@ std::string window_title(unsigned long window)
         XFree(name);
     }
     XSync(d, False);
-    XSetErrorHandler(previous);
     XCloseDisplay(d);
     return title;
 }
@@ -159,7 +183,7 @@ std::vector<unsigned> capture(unsigned long window, int& width, int& height)
     Display* d = XOpenDisplay(nullptr);
     if (!d)
         return pixels;
-    auto* previous = XSetErrorHandler(ignore_errors);
+    scoped_ignore_errors ignoring;
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(d, window, &attributes) && attributes.map_state == IsViewable) {
         if (XImage* image = XGetImage(d, window, 0, 0, static_cast<unsigned>(attributes.width),
@@ -174,7 +198,6 @@ std::vector<unsigned> capture(unsigned long window, int& width, int& height)
         }
     }
     XSync(d, False);
-    XSetErrorHandler(previous);
     XCloseDisplay(d);
     return pixels;
 }
