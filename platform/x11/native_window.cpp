@@ -102,8 +102,10 @@ void native_window::close()
         return;
     unregister_window_handler(window_);
     if (Display* d = display()) {
+        // Gone for every client once close returns: a host looking for its
+        // child windows right after must not find this one still mapped.
         XDestroyWindow(d, window_);
-        XFlush(d);
+        XSync(d, False);
     }
     window_ = 0;
     visible_ = false;

@@ -237,7 +237,14 @@ TEST_F(EditorSession, FullAndFastPassesReachTheComponentOnTheMainThreadUntilTheW
     EXPECT_EQ(events[0].type, qv1::event_render_setup);
     EXPECT_EQ(events[0].input_width, 64u);
     EXPECT_EQ(events[0].input_height, 32u);
+    // The fast set's size follows the first full pass's measured time, which
+    // is the set-up's pause or longer on a busy machine: no larger than that
+    // pause alone calls for, and one size for every fast pass.
+    const std::size_t fast_bound = tonvane_ofx::fast_preview_long_side(c.first_setup_ms, 64, 32);
+    ASSERT_GT(fast_bound, 0u);
+    ASSERT_LT(fast_bound, 64u);
     int fast = 0;
+    std::size_t fast_width = 0;
     for (const auto& e : events) {
         EXPECT_EQ(e.thread, main_thread) << "event " << e.type;
         switch (e.type) {
@@ -250,8 +257,12 @@ TEST_F(EditorSession, FullAndFastPassesReachTheComponentOnTheMainThreadUntilTheW
             EXPECT_EQ(e.output_width, e.input_width);
             EXPECT_EQ(e.output_height, e.input_height);
             EXPECT_TRUE(e.output_is_processed_input);
-            if (e.input_width == 32) {
-                EXPECT_EQ(e.input_height, 16u);
+            if (e.input_width < 64) {
+                EXPECT_LE(e.input_width, fast_bound);
+                EXPECT_EQ(e.input_height, e.input_width / 2);
+                if (fast_width == 0)
+                    fast_width = e.input_width;
+                EXPECT_EQ(e.input_width, fast_width);
                 ++fast;
             } else {
                 EXPECT_EQ(e.input_width, 64u);

@@ -189,17 +189,19 @@ protected:
             XCloseDisplay(user);
     }
 
+    // Called after XSync on the user's connection: the server has taken the
+    // fake input, so its events are already on their way to the frame.
     void settle() { test_support::pump_for(60); }
     void move_to(double x, double y)
     {
         XTestFakeMotionEvent(user, -1, 100 + static_cast<int>(x), 100 + static_cast<int>(y), 0);
-        XFlush(user);
+        XSync(user, False);
         settle();
     }
     void button(unsigned number, bool down)
     {
         XTestFakeButtonEvent(user, number, down, 0);
-        XFlush(user);
+        XSync(user, False);
         settle();
     }
 

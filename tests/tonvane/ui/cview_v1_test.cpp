@@ -323,23 +323,24 @@ TEST_F(ViewBase, ASliderDragIsOneUndoStep)
     ASSERT_TRUE(user);
     platform::screen_rect origin;
     ASSERT_TRUE(platform::window_frame(platform::native_handle(qv1::native_handle_of(w->content_view)), origin));
+    // XSync: the server has taken the fake input before the pumping starts.
     auto settle = [] { test_support::pump_for(60); };
     auto move = [&](int x, int y) {
         XTestFakeMotionEvent(user, -1, origin.x + x, origin.y + y, 0);
-        XFlush(user);
+        XSync(user, False);
         settle();
     };
     const float before = component->value(gain_uid);
     const int step_before = component->get_undo_current();
     move(110, 107);
     XTestFakeButtonEvent(user, 1, True, 0);
-    XFlush(user);
+    XSync(user, False);
     settle();
     EXPECT_TRUE(view->is_editing());
     move(200, 107);
     move(300, 107);
     XTestFakeButtonEvent(user, 1, False, 0);
-    XFlush(user);
+    XSync(user, False);
     settle();
     XCloseDisplay(user);
 

@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -23,13 +24,15 @@ Display* as_display(void* d) { return static_cast<Display*>(d); }
 // current (Xlib's default, which ends the process). So one handler is chained
 // in once and ignores errors only while this thread is inside such a call.
 thread_local int ignoring_errors = 0;
-XErrorHandler chained_handler = nullptr;
+// Read on whichever thread meets an error, possibly while it is being set.
+std::atomic<XErrorHandler> chained_handler{nullptr};
 
 int ignore_own_errors(Display* display, XErrorEvent* error)
 {
-    if (ignoring_errors > 0 || !chained_handler)
+    const XErrorHandler chained = chained_handler.load();
+    if (ignoring_errors > 0 || !chained)
         return 0;
-    return chained_handler(display, error);
+    return chained(display, error);
 }
 
 class scoped_ignore_errors {
