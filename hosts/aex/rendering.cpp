@@ -88,12 +88,9 @@ struct pixel_route {
 
 pixel_route route_pixels(icomponent_v1& component)
 {
-    iobject* found = nullptr;
-    if (component.query_interface("lut_renderer", &found) && found) {
-        const auto* renderer = dynamic_cast<const lut_renderer*>(found);
-        const argb_float* padded = renderer ? renderer->get_padded_lut() : nullptr;
+    if (const argb_float* padded = find_padded_lut(component)) {
         const table_pixel_functions table = pick_table_pixel_functions();
-        if (padded && table.pixel8 && table.pixel16)
+        if (table.pixel8 && table.pixel16)
             return {const_cast<argb_float*>(padded), table.pixel8, table.pixel16};
     }
     return {&component, ProcessPixel8, ProcessPixel16};

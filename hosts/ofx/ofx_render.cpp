@@ -183,20 +183,14 @@ row_function pick_row_function(int source_depth, int output_depth)
 row_job with_fused_rows(const row_job& job)
 {
     row_job fused = job;
-    qv1::iobject* found = nullptr;
-    if (job.component && job.component->query_interface("lut_renderer", &found) && found) {
-        if (const auto* renderer = dynamic_cast<const qv1::lut_renderer*>(found)) {
-            fused.padded = renderer->get_padded_lut();
-            fused.fused = fused.padded ? pick_fused_row(job.source.depth, job.output.depth) : nullptr;
-        }
-    }
+    fused.padded = job.component ? qv1::find_padded_lut(*job.component) : nullptr;
+    fused.fused = fused.padded ? pick_fused_row(job.source.depth, job.output.depth) : nullptr;
     return fused;
 }
 
+// Render has refused images without pixels before it gets here.
 void RenderRows(const row_job& unfused, row_function row, int height)
 {
-    if (unfused.source.data == nullptr || unfused.output.data == nullptr)
-        return;  // nothing can be read or written: the output stays untouched
     const row_job job = with_fused_rows(unfused);
     std::atomic<bool> failed{false};
     // Nothing may be thrown across dispatch_apply: a failed row is reported after it.

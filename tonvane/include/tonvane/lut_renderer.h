@@ -25,4 +25,15 @@ public:
     virtual void process_row(const argb_float* in, argb_float* out, std::size_t n) = 0;
 };
 
+// The padded table of an object that offers one, else nullptr: components
+// that only offer process_pixel are transformed pixel by pixel.
+inline const argb_float* find_padded_lut(iobject& object)
+{
+    iobject* found = nullptr;
+    if (!object.query_interface("lut_renderer", &found) || !found)
+        return nullptr;
+    const auto* renderer = dynamic_cast<const lut_renderer*>(found);
+    return renderer ? renderer->get_padded_lut() : nullptr;
+}
+
 } // namespace qv1
