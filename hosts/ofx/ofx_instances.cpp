@@ -259,7 +259,8 @@ OfxStatus DestroyInstance(OfxImageEffectHandle instance)
 OfxStatus InstanceChanged(OfxImageEffectHandle instance, OfxPropertySetHandle in_args)
 {
     char* name = nullptr;
-    const OfxStatus status = gHostSuites->property->propGetString(in_args, kOfxPropName, 0, &name);
+    const OfxStatus status =
+        in_args ? gHostSuites->property->propGetString(in_args, kOfxPropName, 0, &name) : kOfxStatErrBadHandle;
     if (status != kOfxStatOK || name == nullptr || std::strcmp(name, open_gui_param) != 0)
         return status;
     // The press is for the instance: one that cannot be looked up is not lost silently.

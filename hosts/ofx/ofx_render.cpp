@@ -415,7 +415,7 @@ OfxStatus Render(OfxImageEffectHandle instance, OfxPropertySetHandle in_args)
     // Which frame and where: without them any answer would be for another frame.
     double time = 0;
     int window[4] = {0, 0, 0, 0};
-    OfxStatus status = ps->propGetDouble(in_args, kOfxPropTime, 0, &time);
+    OfxStatus status = in_args ? ps->propGetDouble(in_args, kOfxPropTime, 0, &time) : kOfxStatErrBadHandle;
     if (status == kOfxStatOK)
         status = ps->propGetIntN(in_args, kOfxImageEffectPropRenderWindow, 4, window);
     if (status != kOfxStatOK) {

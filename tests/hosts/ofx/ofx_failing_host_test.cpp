@@ -6,13 +6,15 @@
 #include "plugin_session.h"
 
 #include <malloc.h>
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
-#endif
 
 #include <atomic>
 #include <cmath>
 #include <thread>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' allocator replaces malloc's and answers for it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -318,6 +320,11 @@ TEST_F(OfxFailingHost, RenderFailsWhenWhatItNeedsCannotBeRead)
         }
     }
     inst->abort_answer = 0;
+    // Without arguments at all: refused before the host is asked about them.
+    const int null_handles = null_handle_calls();
+    EXPECT_EQ(s.h.call(kOfxImageEffectActionRender, inst->handle(), nullptr, nullptr), kOfxStatErrBadHandle);
+    EXPECT_EQ(s.h.call(kOfxActionInstanceChanged, inst->handle(), nullptr, nullptr), kOfxStatErrBadHandle);
+    EXPECT_EQ(null_handle_calls(), null_handles);
     EXPECT_TRUE(render_frame(s.h, *inst).rendered);
     EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
 }
