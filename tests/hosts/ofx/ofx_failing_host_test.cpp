@@ -131,10 +131,12 @@ TEST_F(OfxFailingHost, LoadsWithoutACoreSuiteNeverReachARenderOnAnotherThread)
     });
     while (frames.load() == 0)
         std::this_thread::yield();
+    // Loads go on until a good number of frames has been rendered meanwhile.
+    const int first_frame = frames.load();
+    int loads = 0;
     int refused = 0;
-    constexpr int loads = 300;
-    for (int i = 0; i < loads; ++i) {
-        scoped_suite_fault fault({"fetchSuite", core_suites[i % 3], kOfxStatOK, true});
+    for (; loads < 300 || frames.load() < first_frame + 20; ++loads) {
+        scoped_suite_fault fault({"fetchSuite", core_suites[loads % 3], kOfxStatOK, true});
         refused += s.h.load() == kOfxStatErrMissingHostFeature ? 1 : 0;
     }
     loading_done = true;
