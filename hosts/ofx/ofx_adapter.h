@@ -30,10 +30,28 @@ struct host_suites {
     const OfxMemorySuiteV1* memory = nullptr;
     const OfxMultiThreadSuiteV1* multithread = nullptr;
     const OfxMessageSuiteV1* message = nullptr;
+
+    bool operator==(const host_suites&) const = default;
+    // The three without which no action can work.
+    bool complete() const { return image_effect && property && parameter; }
+};
+
+// The suites of the last load that found the required ones. Renders read
+// them without a lock while a host may load again, so a load publishes a
+// whole table in one step and no table is ever freed or changed.
+class suite_table {
+public:
+    const host_suites* operator->() const noexcept { return current.load(std::memory_order_acquire); }
+    // Makes `suites` the current table; callers hold the set-up lock.
+    void publish(const host_suites& suites);
+
+private:
+    static constexpr host_suites none{};
+    std::atomic<const host_suites*> current{&none};
 };
 
 extern OfxHost* gHost;
-extern host_suites gHostSuites;
+extern suite_table gHostSuites;
 extern std::shared_ptr<qv1::icomponent_v1> gDescribeComponent;
 
 // Host parameters of the adapter's own.
@@ -43,6 +61,7 @@ inline constexpr const char* state_param = "binaryStateParam";
 // What the host keeps in an instance's "OfxPropInstanceData".
 struct ofx_instance_data {
     std::uint64_t token = 0;
+    const void* handle = nullptr;  // the host's instance it was created for
     std::atomic<bool> open_gui_requested{false};
     // Renders of one instance never overlap: a host that ignores the default
     // instance-safe threading would otherwise rebuild the table under rows
@@ -119,8 +138,21 @@ void SetDirtyParamsToHost(OfxImageEffectHandle instance, const std::shared_ptr<q
 // The component's state into "binaryStateParam", in Base64.
 void StoreStateInHost(OfxImageEffectHandle instance, const std::shared_ptr<qv1::icomponent_v1>& component);
 
-// The address the host holds in the instance's "OfxPropInstanceData" (null
-// when it has none); not dereferenced before the registry vouches for it.
+// The status of a host call that hands out a handle: kOfxStatErrBadHandle
+// when it answered OK without one, which must not be passed on. The handle
+// is taken by reference: it is read after the call has written it.
+template <class Handle>
+OfxStatus handed_out(OfxStatus status, const Handle& handle)
+{
+    return status == kOfxStatOK && handle == nullptr ? kOfxStatErrBadHandle : status;
+}
+
+// The instance's property set and the address the host holds in its
+// "OfxPropInstanceData" (null when it holds none); the host's status when
+// either cannot be read. The address is not dereferenced before the registry
+// vouches for it.
+OfxStatus instance_record(OfxImageEffectHandle instance, OfxPropertySetHandle& props, const void*& record);
+// The same address, null whenever it cannot be had.
 const void* instance_record_address(OfxImageEffectHandle instance);
 
 } // namespace tonvane_ofx

@@ -12,7 +12,7 @@ namespace {
 
 void set_script_name_and_label(OfxPropertySetHandle props, const std::string& name, bool secret)
 {
-    const auto* ps = gHostSuites.property;
+    const auto* ps = gHostSuites->property;
     ps->propSetString(props, kOfxParamPropScriptName, 0, name.c_str());
     ps->propSetString(props, kOfxPropLabel, 0, name.c_str());
     if (secret)
@@ -21,12 +21,12 @@ void set_script_name_and_label(OfxPropertySetHandle props, const std::string& na
 
 void set_number(OfxPropertySetHandle props, const char* name, double value)
 {
-    gHostSuites.property->propSetDouble(props, name, 0, value);
+    gHostSuites->property->propSetDouble(props, name, 0, value);
 }
 
 void set_number(OfxPropertySetHandle props, const char* name, int value)
 {
-    gHostSuites.property->propSetInt(props, name, 0, value);
+    gHostSuites->property->propSetInt(props, name, 0, value);
 }
 
 // A double or integer parameter whose range is also its slider's range.
@@ -35,7 +35,7 @@ void define_numeric(OfxParamSetHandle params, const char* type, const std::strin
                     bool secret)
 {
     OfxPropertySetHandle props = nullptr;
-    if (gHostSuites.parameter->paramDefine(params, type, name.c_str(), &props) != kOfxStatOK || !props)
+    if (gHostSuites->parameter->paramDefine(params, type, name.c_str(), &props) != kOfxStatOK || !props)
         return;
     set_number(props, kOfxParamPropDefault, def);
     set_number(props, kOfxParamPropMin, min);
@@ -47,8 +47,8 @@ void define_numeric(OfxParamSetHandle params, const char* type, const std::strin
 
 void define_parameter(OfxParamSetHandle params, qv1::iparameter_v1& parameter)
 {
-    const auto* ps = gHostSuites.property;
-    const auto* pm = gHostSuites.parameter;
+    const auto* ps = gHostSuites->property;
+    const auto* pm = gHostSuites->parameter;
     const qv1::param_value v = parameter.get_param_value();
     const std::string name = parameter.get_name();
     const bool secret = (parameter.get_flags() & qv1::param_flag_hidden) != 0;
@@ -83,10 +83,24 @@ void define_parameter(OfxParamSetHandle params, qv1::iparameter_v1& parameter)
 
 } // namespace
 
+// The descriptor's property set; the host's status when it has none to give.
+OfxStatus descriptor_properties(OfxImageEffectHandle descriptor, OfxPropertySetHandle& props)
+{
+    props = nullptr;
+    if (descriptor == nullptr)
+        return kOfxStatErrBadHandle;
+    return handed_out(gHostSuites->image_effect->getPropertySet(descriptor, &props), props);
+}
+
 OfxStatus Describe(OfxImageEffectHandle descriptor)
 {
     if (!gDescribeComponent)
         return kOfxStatFailed;
+    OfxPropertySetHandle props = nullptr;
+    if (const OfxStatus status = descriptor_properties(descriptor, props); status != kOfxStatOK) {
+        log_format("Cannot describe: the descriptor's property set failed with {0}", status);
+        return status;
+    }
     // initialize appends the effect's parameters: a repeated describe gets a
     // fresh describe component instead, so each parameter is described once.
     if (gDescribeComponent->get_parameter_count() > 0)
@@ -95,9 +109,7 @@ OfxStatus Describe(OfxImageEffectHandle descriptor)
         auto host = std::make_shared<qv1::ofx_host_interface>(gDescribeComponent);
         gDescribeComponent->initialize(host);
     }
-    const auto* ps = gHostSuites.property;
-    OfxPropertySetHandle props = nullptr;
-    gHostSuites.image_effect->getPropertySet(descriptor, &props);
+    const auto* ps = gHostSuites->property;
     const std::string label = gDescribeComponent->get_name();
     const std::string grouping = gDescribeComponent->get_vendor();
     ps->propSetInt(props, kOfxImageEffectPropSupportsMultipleClipDepths, 0, 0);
@@ -110,19 +122,30 @@ OfxStatus Describe(OfxImageEffectHandle descriptor)
 
 OfxStatus DescribeInContext(OfxImageEffectHandle descriptor)
 {
-    const auto* ie = gHostSuites.image_effect;
-    const auto* ps = gHostSuites.property;
-    const auto* pm = gHostSuites.parameter;
+    const auto* ie = gHostSuites->image_effect;
+    const auto* ps = gHostSuites->property;
+    const auto* pm = gHostSuites->parameter;
+    if (descriptor == nullptr)
+        return kOfxStatErrBadHandle;
+    // Both clips are mandatory in the filter context: without either the
+    // effect cannot render.
     for (const char* clip : {kOfxImageEffectOutputClipName, kOfxImageEffectSimpleSourceClipName}) {
         OfxPropertySetHandle props = nullptr;
-        if (ie->clipDefine(descriptor, clip, &props) == kOfxStatOK && props)
-            ps->propSetString(props, kOfxImageEffectPropSupportedComponents, 0, kOfxImageComponentRGBA);
+        if (const OfxStatus status = handed_out(ie->clipDefine(descriptor, clip, &props), props);
+            status != kOfxStatOK) {
+            log_format("Cannot define the clip {0}: {1}", clip, status);
+            return status;
+        }
+        ps->propSetString(props, kOfxImageEffectPropSupportedComponents, 0, kOfxImageComponentRGBA);
     }
     if (!gDescribeComponent)
         return kOfxStatFailed;
     const int count = gDescribeComponent->get_parameter_count();
     OfxParamSetHandle params = nullptr;
-    ie->getParamSet(descriptor, &params);
+    if (const OfxStatus status = handed_out(ie->getParamSet(descriptor, &params), params); status != kOfxStatOK) {
+        log_format("Cannot describe the parameters: the parameter set failed with {0}", status);
+        return status;
+    }
 
     OfxPropertySetHandle props = nullptr;
     if (pm->paramDefine(params, kOfxParamTypePushButton, open_gui_param, &props) == kOfxStatOK && props)

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -18,10 +19,27 @@
 namespace tonvane_ofx {
 
 OfxHost* gHost = nullptr;
-host_suites gHostSuites;
+suite_table gHostSuites;
 // Set up at load in this order: the registry, then the empty describe slot.
 instance_registry gInstances;
 std::shared_ptr<qv1::icomponent_v1> gDescribeComponent;
+
+void suite_table::publish(const host_suites& suites)
+{
+    if (*current.load() == suites)
+        return;
+    // Every table published stays: a render that read an older one may still
+    // be using it. Hosts hand out the same suites at every load, so there are
+    // as many as there are different tables, and a table seen before is reused.
+    static auto* published = new std::deque<host_suites>();  // lives until the process ends
+    const host_suites* table = nullptr;
+    for (const host_suites& t : *published)
+        if (t == suites)
+            table = &t;
+    if (table == nullptr)
+        table = &published->emplace_back(suites);
+    current.store(table, std::memory_order_release);
+}
 
 void log_line(const char* text) noexcept
 {
@@ -43,7 +61,8 @@ std::string& plugin_identifier()
 // several at once. The process-wide set-up (host record, suites, describe
 // component, plug-in record) is only ever touched under this lock, and a
 // value already in place is not written again, so that the threads reading
-// it without the lock never see a write.
+// it without the lock never see a write; the suites change only as a whole
+// table, published atomically.
 std::mutex& setup_mutex()
 {
     static std::mutex mutex;  // lives until the process ends
@@ -81,16 +100,21 @@ OfxStatus Load()
         log_line("No host record: the host never called setHost.");
         return kOfxStatErrMissingHostFeature;
     }
-    host_suites& s = gHostSuites;
-    set_if_changed(s.image_effect, static_cast<const OfxImageEffectSuiteV1*>(fetch(kOfxImageEffectSuite)));
-    set_if_changed(s.property, static_cast<const OfxPropertySuiteV1*>(fetch(kOfxPropertySuite)));
-    set_if_changed(s.parameter, static_cast<const OfxParameterSuiteV1*>(fetch(kOfxParameterSuite)));
-    set_if_changed(s.memory, static_cast<const OfxMemorySuiteV1*>(fetch(kOfxMemorySuite)));
-    set_if_changed(s.multithread, static_cast<const OfxMultiThreadSuiteV1*>(fetch(kOfxMultiThreadSuite)));
-    set_if_changed(s.message, static_cast<const OfxMessageSuiteV1*>(fetch(kOfxMessageSuite)));
-    set_if_changed(s.interact, static_cast<const OfxInteractSuiteV1*>(fetch(kOfxInteractSuite)));
-    if (!s.image_effect || !s.property || !s.parameter)
+    host_suites s;
+    s.image_effect = static_cast<const OfxImageEffectSuiteV1*>(fetch(kOfxImageEffectSuite));
+    s.property = static_cast<const OfxPropertySuiteV1*>(fetch(kOfxPropertySuite));
+    s.parameter = static_cast<const OfxParameterSuiteV1*>(fetch(kOfxParameterSuite));
+    s.memory = static_cast<const OfxMemorySuiteV1*>(fetch(kOfxMemorySuite));
+    s.multithread = static_cast<const OfxMultiThreadSuiteV1*>(fetch(kOfxMultiThreadSuite));
+    s.message = static_cast<const OfxMessageSuiteV1*>(fetch(kOfxMessageSuite));
+    s.interact = static_cast<const OfxInteractSuiteV1*>(fetch(kOfxInteractSuite));
+    // A load that falls short changes nothing: live instances keep the
+    // suites they were made with.
+    if (!s.complete()) {
+        log_line("Host suites missing at load.");
         return kOfxStatErrMissingHostFeature;
+    }
+    gHostSuites.publish(s);
     return kOfxStatOK;
 }
 
@@ -104,7 +128,7 @@ bool is_setup_action(const char* action)
 // Actions that need a suite the host did not give are refused, not crashed on.
 bool suites_ready()
 {
-    return gHostSuites.image_effect && gHostSuites.property && gHostSuites.parameter;
+    return gHostSuites->complete();
 }
 
 OfxStatus Dispatch(const char* action, const void* handle, OfxPropertySetHandle in_args)

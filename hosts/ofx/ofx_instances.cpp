@@ -95,15 +95,39 @@ std::size_t instance_registry::size()
     return entries.size();
 }
 
+namespace {
+
+OfxStatus instance_properties(OfxImageEffectHandle instance, OfxPropertySetHandle& props)
+{
+    props = nullptr;
+    if (instance == nullptr)
+        return kOfxStatErrBadHandle;
+    return handed_out(gHostSuites->image_effect->getPropertySet(instance, &props), props);
+}
+
+OfxStatus read_record(OfxPropertySetHandle props, const void*& record)
+{
+    void* address = nullptr;
+    const OfxStatus status = gHostSuites->property->propGetPointer(props, kOfxPropInstanceData, 0, &address);
+    record = status == kOfxStatOK ? address : nullptr;
+    return status;
+}
+
+} // namespace
+
+OfxStatus instance_record(OfxImageEffectHandle instance, OfxPropertySetHandle& props, const void*& record)
+{
+    record = nullptr;
+    if (const OfxStatus status = instance_properties(instance, props); status != kOfxStatOK)
+        return status;
+    return read_record(props, record);
+}
+
 const void* instance_record_address(OfxImageEffectHandle instance)
 {
     OfxPropertySetHandle props = nullptr;
-    if (gHostSuites.image_effect->getPropertySet(instance, &props) != kOfxStatOK || !props)
-        return nullptr;
-    void* record = nullptr;
-    if (gHostSuites.property->propGetPointer(props, kOfxPropInstanceData, 0, &record) != kOfxStatOK)
-        return nullptr;
-    return record;
+    const void* record = nullptr;
+    return instance_record(instance, props, record) == kOfxStatOK ? record : nullptr;
 }
 
 // ---- state parameter ---------------------------------------------------------
@@ -114,8 +138,8 @@ bool state_param_handle(OfxImageEffectHandle instance, OfxParamHandle& handle)
 {
     OfxParamSetHandle params = nullptr;
     handle = nullptr;
-    return gHostSuites.image_effect->getParamSet(instance, &params) == kOfxStatOK && params &&
-           gHostSuites.parameter->paramGetHandle(params, state_param, &handle, nullptr) == kOfxStatOK && handle;
+    return gHostSuites->image_effect->getParamSet(instance, &params) == kOfxStatOK && params &&
+           gHostSuites->parameter->paramGetHandle(params, state_param, &handle, nullptr) == kOfxStatOK && handle;
 }
 
 void SetStateVectorInComponent(OfxImageEffectHandle instance, const std::shared_ptr<qv1::icomponent_v1>& component)
@@ -124,10 +148,10 @@ void SetStateVectorInComponent(OfxImageEffectHandle instance, const std::shared_
     if (!state_param_handle(instance, handle))
         return;
     OfxPropertySetHandle props = nullptr;
-    if (gHostSuites.parameter->paramGetPropertySet(handle, &props) != kOfxStatOK)
+    if (gHostSuites->parameter->paramGetPropertySet(handle, &props) != kOfxStatOK)
         return;
     char* text = nullptr;
-    if (gHostSuites.parameter->paramGetValue(handle, &text) != kOfxStatOK || text == nullptr)
+    if (gHostSuites->parameter->paramGetValue(handle, &text) != kOfxStatOK || text == nullptr)
         return;
     const size_t length = std::strlen(text);
     if (length < 4)
@@ -167,13 +191,29 @@ void StoreStateInHost(OfxImageEffectHandle instance, const std::shared_ptr<qv1::
     const size_t length = sodium_base64_encoded_len(blob.size(), sodium_base64_VARIANT_ORIGINAL);
     std::vector<char> text(length + 1, '\0');
     sodium_bin2base64(text.data(), length, blob.data(), blob.size(), sodium_base64_VARIANT_ORIGINAL);
-    gHostSuites.parameter->paramSetValue(handle, static_cast<const char*>(text.data()));
+    gHostSuites->parameter->paramSetValue(handle, static_cast<const char*>(text.data()));
 }
 
 // ---- actions -----------------------------------------------------------------
 
 OfxStatus CreateInstance(OfxImageEffectHandle instance)
 {
+    OfxPropertySetHandle props = nullptr;
+    if (const OfxStatus status = instance_properties(instance, props); status != kOfxStatOK) {
+        log_format("Cannot create the instance: its property set failed with {0}", status);
+        return status;
+    }
+    // Created again while it lives: a second component would be orphaned,
+    // still registered, when its record replaced the first one's.
+    const void* existing = nullptr;
+    instance_entry live;
+    std::uint64_t live_token = 0;
+    if (read_record(props, existing) == kOfxStatOK && gInstances.find(existing, live, live_token) &&
+        live.data->handle == instance) {
+        log_format("Instance already created: token {0}", live_token);
+        return kOfxStatErrExists;
+    }
+
     std::shared_ptr<qv1::icomponent_v1> component = make_effect_component();
     auto host = std::make_shared<qv1::ofx_host_interface>(component);
     guarded("InitComponent", [&] { component->initialize(host); });
@@ -182,37 +222,57 @@ OfxStatus CreateInstance(OfxImageEffectHandle instance)
 
     instance_entry entry{std::make_shared<ofx_instance_data>(), component};
     ofx_instance_data* record = entry.data.get();
+    record->handle = instance;
     const std::uint64_t token = gInstances.add(std::move(entry));
     log_format("New component token is {0}", token);
 
-    OfxPropertySetHandle props = nullptr;
-    if (gHostSuites.image_effect->getPropertySet(instance, &props) == kOfxStatOK && props)
-        gHostSuites.property->propSetPointer(props, kOfxPropInstanceData, 0, record);
+    // Without its record the host can never reach the instance again, not
+    // even to destroy it: nothing may stay registered.
+    if (const OfxStatus status = gHostSuites->property->propSetPointer(props, kOfxPropInstanceData, 0, record);
+        status != kOfxStatOK) {
+        gInstances.erase(token);
+        log_format("Cannot attach the instance record: {0}", status);
+        return status;
+    }
     return kOfxStatOK;
 }
 
 OfxStatus DestroyInstance(OfxImageEffectHandle instance)
 {
+    OfxPropertySetHandle props = nullptr;
+    const void* record = nullptr;
+    if (const OfxStatus status = instance_record(instance, props, record); status != kOfxStatOK) {
+        log_format("Cannot find the instance to destroy: {0}", status);
+        return status;
+    }
     instance_entry entry;
     std::uint64_t token = 0;
-    if (!gInstances.find(instance_record_address(instance), entry, token))
+    // No record of ours: never created here, or destroyed already.
+    if (!gInstances.find(record, entry, token))
         return kOfxStatOK;
     gInstances.erase(token);
     // The address is gone with the record; the host must not hand it back.
-    OfxPropertySetHandle props = nullptr;
-    if (gHostSuites.image_effect->getPropertySet(instance, &props) == kOfxStatOK && props)
-        gHostSuites.property->propSetPointer(props, kOfxPropInstanceData, 0, nullptr);
+    gHostSuites->property->propSetPointer(props, kOfxPropInstanceData, 0, nullptr);
     return kOfxStatOK;
 }
 
 OfxStatus InstanceChanged(OfxImageEffectHandle instance, OfxPropertySetHandle in_args)
 {
+    char* name = nullptr;
+    const OfxStatus status =
+        in_args ? gHostSuites->property->propGetString(in_args, kOfxPropName, 0, &name) : kOfxStatErrBadHandle;
+    if (status != kOfxStatOK || name == nullptr || std::strcmp(name, open_gui_param) != 0)
+        return status;
+    // The press is for the instance: one that cannot be looked up is not lost silently.
+    OfxPropertySetHandle props = nullptr;
+    const void* record = nullptr;
+    if (const OfxStatus lookup = instance_record(instance, props, record); lookup != kOfxStatOK) {
+        log_format("Cannot find the instance for Open GUI: {0}", lookup);
+        return lookup;
+    }
     instance_entry entry;
     std::uint64_t token = 0;
-    const bool found = gInstances.find(instance_record_address(instance), entry, token);
-    char* name = nullptr;
-    const OfxStatus status = gHostSuites.property->propGetString(in_args, kOfxPropName, 0, &name);
-    if (status == kOfxStatOK && name && std::strcmp(name, open_gui_param) == 0 && found) {
+    if (gInstances.find(record, entry, token)) {
         log_line("Open GUI requested!");
         entry.data->open_gui_requested.store(true);
     }

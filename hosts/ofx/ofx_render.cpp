@@ -51,18 +51,27 @@ int depth_code(const char* depth)
     return 0;
 }
 
+// A property the render cannot do without: unreadable, there is no image.
+void require(OfxStatus status, const char* property)
+{
+    if (status != kOfxStatOK) {
+        log_format("Cannot read image property {0}: {1}", property, status);
+        throw NoImageEx{};
+    }
+}
+
 image_view read_image(OfxPropertySetHandle image)
 {
-    const auto* ps = gHostSuites.property;
+    const auto* ps = gHostSuites->property;
     image_view view;
     char* depth = nullptr;
     if (ps->propGetString(image, kOfxImageEffectPropPixelDepth, 0, &depth) == kOfxStatOK)
         view.depth = depth_code(depth);
     int bounds[4] = {0, 0, 0, 0};
-    ps->propGetIntN(image, kOfxImagePropBounds, 4, bounds);
+    require(ps->propGetIntN(image, kOfxImagePropBounds, 4, bounds), kOfxImagePropBounds);
     view.bounds = {bounds[0], bounds[1], bounds[2], bounds[3]};
     void* data = nullptr;
-    ps->propGetPointer(image, kOfxImagePropData, 0, &data);
+    require(ps->propGetPointer(image, kOfxImagePropData, 0, &data), kOfxImagePropData);
     view.data = static_cast<unsigned char*>(data);
 
     char* components = nullptr;
@@ -106,7 +115,7 @@ public:
     void release()
     {
         if (handle)
-            gHostSuites.image_effect->clipReleaseImage(handle);
+            gHostSuites->image_effect->clipReleaseImage(handle);
         handle = nullptr;
     }
 
@@ -274,9 +283,9 @@ void EditorRequest(OfxImageEffectHandle instance, const std::shared_ptr<qv1::ico
 void SetAllParamsToComponent(OfxImageEffectHandle instance, const std::shared_ptr<qv1::icomponent_v1>& component,
                              double time)
 {
-    const auto* pm = gHostSuites.parameter;
+    const auto* pm = gHostSuites->parameter;
     OfxParamSetHandle params = nullptr;
-    if (gHostSuites.image_effect->getParamSet(instance, &params) != kOfxStatOK || !params)
+    if (gHostSuites->image_effect->getParamSet(instance, &params) != kOfxStatOK || !params)
         return;
     const bool now = std::isnan(time);
     const int count = component->get_parameter_count();
@@ -342,9 +351,9 @@ void SetAllParamsToComponent(OfxImageEffectHandle instance, const std::shared_pt
 void SetDirtyParamsToHost(OfxImageEffectHandle instance, const std::shared_ptr<qv1::icomponent_v1>& component,
                           double time)
 {
-    const auto* pm = gHostSuites.parameter;
+    const auto* pm = gHostSuites->parameter;
     OfxParamSetHandle params = nullptr;
-    if (gHostSuites.image_effect->getParamSet(instance, &params) != kOfxStatOK || !params)
+    if (gHostSuites->image_effect->getParamSet(instance, &params) != kOfxStatOK || !params)
         return;
     auto host = std::dynamic_pointer_cast<qv1::ofx_host_interface>(component->get_host());
     if (!host)
@@ -386,8 +395,8 @@ void SetDirtyParamsToHost(OfxImageEffectHandle instance, const std::shared_ptr<q
 
 OfxStatus Render(OfxImageEffectHandle instance, OfxPropertySetHandle in_args)
 {
-    const auto* ie = gHostSuites.image_effect;
-    const auto* ps = gHostSuites.property;
+    const auto* ie = gHostSuites->image_effect;
+    const auto* ps = gHostSuites->property;
     instance_entry entry;
     std::uint64_t token = 0;
     const void* record = instance_record_address(instance);
@@ -403,10 +412,16 @@ OfxStatus Render(OfxImageEffectHandle instance, OfxPropertySetHandle in_args)
     const std::shared_ptr<qv1::icomponent_v1>& component = entry.component;
     std::lock_guard render_lock(entry.data->render_mutex);
 
+    // Which frame and where: without them any answer would be for another frame.
     double time = 0;
-    ps->propGetDouble(in_args, kOfxPropTime, 0, &time);
     int window[4] = {0, 0, 0, 0};
-    ps->propGetIntN(in_args, kOfxImageEffectPropRenderWindow, 4, window);
+    OfxStatus status = in_args ? ps->propGetDouble(in_args, kOfxPropTime, 0, &time) : kOfxStatErrBadHandle;
+    if (status == kOfxStatOK)
+        status = ps->propGetIntN(in_args, kOfxImageEffectPropRenderWindow, 4, window);
+    if (status != kOfxStatOK) {
+        log_format("Cannot read the render arguments: {0}", status);
+        return status;
+    }
     SetAllParamsToComponent(instance, component, time);
 
     held_image output_image;

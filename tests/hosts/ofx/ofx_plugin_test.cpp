@@ -142,8 +142,10 @@ TEST_P(OfxPluginTest, LoadNeedsOnlyTheThreeCoreSuites)
         host_options o;
         o.missing_suites = {c.missing};
         host h(o);
+        // A plug-in of its own, so that this is the first load it sees.
+        const bundle_copy fresh(GetParam());
         std::string error;
-        ASSERT_TRUE(h.open(GetParam(), error)) << error;
+        ASSERT_TRUE(h.open(fresh.path(), error)) << error;
         ASSERT_EQ(h.load(), c.load);
         if (c.load != kOfxStatOK) {
             // A host that goes on regardless is refused, not crashed.

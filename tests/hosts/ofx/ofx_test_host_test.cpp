@@ -1,6 +1,7 @@
 // The test host on its own, against a tiny filter plug-in of the tests.
 
 #include "ofxhost/image_io.h"
+#include "ofxhost/suite_fault.h"
 #include "plugin_session.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,43 @@ TEST(OfxTestHost, KeysInterpolateAndFaultsTakeEffect)
         ASSERT_TRUE(h.open(dummy_bundle, error));
         EXPECT_EQ(h.load(), kOfxStatErrMissingHostFeature);
     }
+}
+
+// A fault fails the one function it names (and only for its name), and can
+// hand out null or do the work before failing; cleared, the suites serve again.
+TEST(OfxTestHost, SuiteFaultsFailOneFunctionAtATime)
+{
+    loaded l;
+    const auto* ie = static_cast<const OfxImageEffectSuiteV1*>(l.h.fetch_suite(kOfxImageEffectSuite, 1));
+    const auto* ps = static_cast<const OfxPropertySuiteV1*>(l.h.fetch_suite(kOfxPropertySuite, 1));
+    ASSERT_TRUE(ie && ps);
+    OfxPropertySetHandle props = nullptr;
+    ASSERT_EQ(ie->getPropertySet(l.h.descriptor().handle(), &props), kOfxStatOK);
+    int value = 0;
+    {
+        scoped_suite_fault fault({"propGetInt", "A", kOfxStatErrMemory});
+        EXPECT_EQ(ps->propSetInt(props, "A", 0, 5), kOfxStatOK);
+        EXPECT_EQ(ps->propSetInt(props, "B", 0, 6), kOfxStatOK);
+        EXPECT_EQ(ps->propGetInt(props, "A", 0, &value), kOfxStatErrMemory);
+        EXPECT_EQ(ps->propGetInt(props, "B", 0, &value), kOfxStatOK);
+        EXPECT_EQ(value, 6);
+        EXPECT_EQ(suite_fault_hits(), 1);
+    }
+    {
+        scoped_suite_fault fault({"propSetInt", "", kOfxStatErrValue, false, true});
+        EXPECT_EQ(ps->propSetInt(props, "A", 0, 7), kOfxStatErrValue);
+    }
+    EXPECT_EQ(ps->propGetInt(props, "A", 0, &value), kOfxStatOK);
+    EXPECT_EQ(value, 7);
+    {
+        scoped_suite_fault fault({"getPropertySet", "", kOfxStatOK, true});
+        OfxPropertySetHandle none = props;
+        EXPECT_EQ(ie->getPropertySet(l.h.descriptor().handle(), &none), kOfxStatOK);
+        EXPECT_EQ(none, nullptr);
+    }
+    const int null_handles = null_handle_calls();
+    EXPECT_EQ(ps->propGetInt(nullptr, "A", 0, &value), kOfxStatErrBadHandle);
+    EXPECT_EQ(null_handle_calls(), null_handles + 1);
 }
 
 TEST(OfxTestHost, RefusesWhatIsNoBundle)

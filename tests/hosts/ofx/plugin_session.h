@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,6 +45,38 @@ struct session {
         EXPECT_EQ(h.create_instance(*inst), expected);
         return inst;
     }
+};
+
+// A bundle copied under a path of its own: loaded, it is a plug-in apart from
+// the one at the original path, whose process-wide state no earlier test of
+// the process has touched. The files go with the copy; a loaded copy stays
+// mapped.
+class bundle_copy {
+public:
+    explicit bundle_copy(const std::string& bundle)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ofx-bundle-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            ADD_FAILURE() << "no temporary folder for a copy of " << bundle;
+            return;
+        }
+        dir_ = pattern;
+        path_ = (dir_ / std::filesystem::path(bundle).filename()).string();
+        std::filesystem::copy(bundle, path_, std::filesystem::copy_options::recursive);
+    }
+    ~bundle_copy()
+    {
+        std::error_code ignored;
+        if (!dir_.empty())
+            std::filesystem::remove_all(dir_, ignored);
+    }
+    bundle_copy(const bundle_copy&) = delete;
+    bundle_copy& operator=(const bundle_copy&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::filesystem::path dir_;
+    std::string path_;
 };
 
 // The images the host hands out for the instance's two clips.

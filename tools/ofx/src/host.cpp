@@ -1,4 +1,5 @@
 #include "ofxhost/host.h"
+#include "ofxhost/suite_fault.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -58,15 +59,19 @@ OfxStatus hand_out(Object* object, Out* out, Get get)
 
 OfxStatus get_property_set(OfxImageEffectHandle handle, OfxPropertySetHandle* props)
 {
-    return hand_out(effect_from(handle), props, [](effect& e) { return e.props.handle(); });
+    return faultable_out("getPropertySet", handle, nullptr, props, [&] {
+        return hand_out(effect_from(handle), props, [](effect& e) { return e.props.handle(); });
+    });
 }
 
 OfxStatus get_param_set(OfxImageEffectHandle handle, OfxParamSetHandle* params)
 {
-    return hand_out(effect_from(handle), params, [](effect& e) { return e.param_set(); });
+    return faultable_out("getParamSet", handle, nullptr, params, [&] {
+        return hand_out(effect_from(handle), params, [](effect& e) { return e.param_set(); });
+    });
 }
 
-OfxStatus clip_define(OfxImageEffectHandle handle, const char* name, OfxPropertySetHandle* props)
+OfxStatus define_clip(OfxImageEffectHandle handle, const char* name, OfxPropertySetHandle* props)
 {
     effect* e = effect_from(handle);
     if (!e || !name)
@@ -85,8 +90,13 @@ OfxStatus clip_define(OfxImageEffectHandle handle, const char* name, OfxProperty
     return kOfxStatOK;
 }
 
-OfxStatus clip_get_handle(OfxImageEffectHandle handle, const char* name, OfxImageClipHandle* out,
-                          OfxPropertySetHandle* props)
+OfxStatus clip_define(OfxImageEffectHandle handle, const char* name, OfxPropertySetHandle* props)
+{
+    return faultable_out("clipDefine", handle, name, props, [&] { return define_clip(handle, name, props); });
+}
+
+OfxStatus find_clip_handle(OfxImageEffectHandle handle, const char* name, OfxImageClipHandle* out,
+                           OfxPropertySetHandle* props)
 {
     effect* e = effect_from(handle);
     if (!e || !name || !out)
@@ -100,12 +110,21 @@ OfxStatus clip_get_handle(OfxImageEffectHandle handle, const char* name, OfxImag
     return kOfxStatOK;
 }
 
-OfxStatus clip_get_property_set(OfxImageClipHandle handle, OfxPropertySetHandle* props)
+OfxStatus clip_get_handle(OfxImageEffectHandle handle, const char* name, OfxImageClipHandle* out,
+                          OfxPropertySetHandle* props)
 {
-    return hand_out(clip_from(handle), props, [](clip& c) { return c.props.handle(); });
+    return faultable_out("clipGetHandle", handle, name, out,
+                         [&] { return find_clip_handle(handle, name, out, props); });
 }
 
-OfxStatus clip_get_image(OfxImageClipHandle handle, OfxTime, const OfxRectD*, OfxPropertySetHandle* out)
+OfxStatus clip_get_property_set(OfxImageClipHandle handle, OfxPropertySetHandle* props)
+{
+    return faultable_out("clipGetPropertySet", handle, nullptr, props, [&] {
+        return hand_out(clip_from(handle), props, [](clip& c) { return c.props.handle(); });
+    });
+}
+
+OfxStatus make_image(OfxImageClipHandle handle, OfxPropertySetHandle* out)
 {
     clip* c = clip_from(handle);
     if (!c || !out)
@@ -133,6 +152,13 @@ OfxStatus clip_get_image(OfxImageClipHandle handle, OfxTime, const OfxRectD*, Of
     ++c->parent->images_out;
     *out = set->handle();
     return kOfxStatOK;
+}
+
+OfxStatus clip_get_image(OfxImageClipHandle handle, OfxTime, const OfxRectD*, OfxPropertySetHandle* out)
+{
+    const clip* c = clip_from(handle);
+    return faultable_out("clipGetImage", handle, c ? c->name.c_str() : nullptr, out,
+                         [&] { return make_image(handle, out); });
 }
 
 OfxStatus clip_release_image(OfxPropertySetHandle handle)
@@ -223,7 +249,7 @@ const OfxImageEffectSuiteV1 image_effect_suite = {
 
 // ---- parameter suite ------------------------------------------------------
 
-OfxStatus param_define(OfxParamSetHandle handle, const char* type, const char* name, OfxPropertySetHandle* props)
+OfxStatus define_param(OfxParamSetHandle handle, const char* type, const char* name, OfxPropertySetHandle* props)
 {
     effect* e = effect_from_param_set(handle);
     if (!e || !type || !name)
@@ -264,8 +290,13 @@ OfxStatus param_define(OfxParamSetHandle handle, const char* type, const char* n
     return kOfxStatOK;
 }
 
-OfxStatus param_get_handle(OfxParamSetHandle handle, const char* name, OfxParamHandle* out,
-                           OfxPropertySetHandle* props)
+OfxStatus param_define(OfxParamSetHandle handle, const char* type, const char* name, OfxPropertySetHandle* props)
+{
+    return faultable_out("paramDefine", handle, name, props, [&] { return define_param(handle, type, name, props); });
+}
+
+OfxStatus find_param_handle(OfxParamSetHandle handle, const char* name, OfxParamHandle* out,
+                            OfxPropertySetHandle* props)
 {
     effect* e = effect_from_param_set(handle);
     if (!e || !name || !out)
@@ -281,14 +312,33 @@ OfxStatus param_get_handle(OfxParamSetHandle handle, const char* name, OfxParamH
     return kOfxStatOK;
 }
 
+OfxStatus param_get_handle(OfxParamSetHandle handle, const char* name, OfxParamHandle* out,
+                           OfxPropertySetHandle* props)
+{
+    return faultable_out("paramGetHandle", handle, name, out,
+                         [&] { return find_param_handle(handle, name, out, props); });
+}
+
 OfxStatus param_set_get_property_set(OfxParamSetHandle handle, OfxPropertySetHandle* props)
 {
-    return hand_out(effect_from_param_set(handle), props, [](effect& e) { return e.param_set_props.handle(); });
+    return faultable_out("paramSetGetPropertySet", handle, nullptr, props, [&] {
+        return hand_out(effect_from_param_set(handle), props,
+                        [](effect& e) { return e.param_set_props.handle(); });
+    });
+}
+
+// The name a fault of a call on the parameter is matched with.
+const char* fault_name(OfxParamHandle handle)
+{
+    const param* p = param_from(handle);
+    return p ? p->name.c_str() : nullptr;
 }
 
 OfxStatus param_get_property_set(OfxParamHandle handle, OfxPropertySetHandle* props)
 {
-    return hand_out(param_from(handle), props, [](param& p) { return p.props.handle(); });
+    return faultable_out("paramGetPropertySet", handle, fault_name(handle), props, [&] {
+        return hand_out(param_from(handle), props, [](param& p) { return p.props.handle(); });
+    });
 }
 
 // Writes the value at `time` (NaN: the current value) through the caller's pointers.
@@ -351,7 +401,8 @@ OfxStatus param_get_value(OfxParamHandle handle, ...)
 {
     va_list args;
     va_start(args, handle);
-    const OfxStatus status = read_value(param_from(handle), NAN, args);
+    const OfxStatus status = faultable("paramGetValue", handle, fault_name(handle),
+                                       [&] { return read_value(param_from(handle), NAN, args); });
     va_end(args);
     return status;
 }
@@ -360,7 +411,8 @@ OfxStatus param_get_value_at_time(OfxParamHandle handle, OfxTime time, ...)
 {
     va_list args;
     va_start(args, time);
-    const OfxStatus status = read_value(param_from(handle), time, args);
+    const OfxStatus status = faultable("paramGetValueAtTime", handle, fault_name(handle),
+                                       [&] { return read_value(param_from(handle), time, args); });
     va_end(args);
     return status;
 }
@@ -372,7 +424,8 @@ OfxStatus param_set_value(OfxParamHandle handle, ...)
 {
     va_list args;
     va_start(args, handle);
-    const OfxStatus status = write_value(param_from(handle), NAN, args);
+    const OfxStatus status = faultable("paramSetValue", handle, fault_name(handle),
+                                       [&] { return write_value(param_from(handle), NAN, args); });
     va_end(args);
     return status;
 }
@@ -381,18 +434,21 @@ OfxStatus param_set_value_at_time(OfxParamHandle handle, OfxTime time, ...)
 {
     va_list args;
     va_start(args, time);
-    const OfxStatus status = write_value(param_from(handle), time, args);
+    const OfxStatus status = faultable("paramSetValueAtTime", handle, fault_name(handle),
+                                       [&] { return write_value(param_from(handle), time, args); });
     va_end(args);
     return status;
 }
 
 OfxStatus param_get_num_keys(OfxParamHandle handle, unsigned int* count)
 {
-    param* p = param_from(handle);
-    if (!p || !count)
-        return kOfxStatErrBadHandle;
-    *count = static_cast<unsigned>(p->keys.size());
-    return kOfxStatOK;
+    return faultable("paramGetNumKeys", handle, fault_name(handle), [&] {
+        param* p = param_from(handle);
+        if (!p || !count)
+            return kOfxStatErrBadHandle;
+        *count = static_cast<unsigned>(p->keys.size());
+        return kOfxStatOK;
+    });
 }
 
 OfxStatus param_get_key_time(OfxParamHandle handle, unsigned int index, OfxTime* time)
@@ -599,6 +655,8 @@ const void* fetch_suite_entry(OfxPropertySetHandle host_props, const char* name,
 {
     auto* set = property_set::from(host_props);
     if (!set || !set->owner || !name)
+        return nullptr;
+    if (const auto fault = suite_fault_for("fetchSuite", name); fault && fault->null_out)
         return nullptr;
     return static_cast<host*>(set->owner)->fetch_suite(name, version);
 }

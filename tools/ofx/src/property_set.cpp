@@ -1,4 +1,5 @@
 #include "ofxhost/property_set.h"
+#include "ofxhost/suite_fault.h"
 
 #include <algorithm>
 
@@ -230,11 +231,20 @@ OfxStatus property_set::reset(const char* name)
 
 namespace {
 
-template <prop_type Type, class T>
+// The suite's members in table order, by the names faults use.
+constexpr const char* function_names[] = {
+    "propSetPointer", "propSetString", "propSetDouble",  "propSetInt",     "propSetPointerN", "propSetStringN",
+    "propSetDoubleN", "propSetIntN",   "propGetPointer", "propGetString",  "propGetDouble",   "propGetInt",
+    "propGetPointerN", "propGetStringN", "propGetDoubleN", "propGetIntN", "propReset",       "propGetDimension",
+};
+
+template <int Slot, prop_type Type, class T>
 OfxStatus set_one(OfxPropertySetHandle ps, const char* name, int index, T value)
 {
-    auto* set = property_set::from(ps);
-    return set ? set->set_at(name, index, Type, &value) : kOfxStatErrBadHandle;
+    return faultable(function_names[Slot], ps, name, [&] {
+        auto* set = property_set::from(ps);
+        return set ? set->set_at(name, index, Type, &value) : kOfxStatErrBadHandle;
+    });
 }
 
 // The N forms: index by index, stopping at the first failure.
@@ -254,58 +264,68 @@ OfxStatus each_index(OfxPropertySetHandle ps, int count, const void* values, Vis
     return kOfxStatOK;
 }
 
-template <prop_type Type, class T>
+template <int Slot, prop_type Type, class T>
 OfxStatus set_n(OfxPropertySetHandle ps, const char* name, int count, const T* values)
 {
-    return each_index(ps, count, values,
-                      [&](property_set& set, int i) { return set.set_at(name, i, Type, &values[i]); });
+    return faultable(function_names[Slot], ps, name, [&] {
+        return each_index(ps, count, values,
+                          [&](property_set& set, int i) { return set.set_at(name, i, Type, &values[i]); });
+    });
 }
 
-template <prop_type Type, class T>
+template <int Slot, prop_type Type, class T>
 OfxStatus get_one(OfxPropertySetHandle ps, const char* name, int index, T* value)
 {
-    auto* set = property_set::from(ps);
-    if (!set)
-        return kOfxStatErrBadHandle;
-    return value ? set->get_at(name, index, Type, value) : kOfxStatErrValue;
+    return faultable(function_names[Slot], ps, name, [&] {
+        auto* set = property_set::from(ps);
+        if (!set)
+            return kOfxStatErrBadHandle;
+        return value ? set->get_at(name, index, Type, value) : kOfxStatErrValue;
+    });
 }
 
-template <prop_type Type, class T>
+template <int Slot, prop_type Type, class T>
 OfxStatus get_n(OfxPropertySetHandle ps, const char* name, int count, T* values)
 {
-    return each_index(ps, count, values,
-                      [&](property_set& set, int i) { return set.get_at(name, i, Type, &values[i]); });
+    return faultable(function_names[Slot], ps, name, [&] {
+        return each_index(ps, count, values,
+                          [&](property_set& set, int i) { return set.get_at(name, i, Type, &values[i]); });
+    });
 }
 
 OfxStatus prop_reset(OfxPropertySetHandle ps, const char* name)
 {
-    auto* set = property_set::from(ps);
-    return set ? set->reset(name) : kOfxStatErrBadHandle;
+    return faultable(function_names[16], ps, name, [&] {
+        auto* set = property_set::from(ps);
+        return set ? set->reset(name) : kOfxStatErrBadHandle;
+    });
 }
 
 OfxStatus prop_dimension(OfxPropertySetHandle ps, const char* name, int* count)
 {
-    auto* set = property_set::from(ps);
-    return set ? set->dimension(name, count) : kOfxStatErrBadHandle;
+    return faultable(function_names[17], ps, name, [&] {
+        auto* set = property_set::from(ps);
+        return set ? set->dimension(name, count) : kOfxStatErrBadHandle;
+    });
 }
 
 const OfxPropertySuiteV1 suite = {
-    set_one<prop_type::pointer, void*>,
-    set_one<prop_type::string, const char*>,
-    set_one<prop_type::real, double>,
-    set_one<prop_type::integer, int>,
-    set_n<prop_type::pointer, void*>,
-    set_n<prop_type::string, const char*>,
-    set_n<prop_type::real, double>,
-    set_n<prop_type::integer, int>,
-    get_one<prop_type::pointer, void*>,
-    get_one<prop_type::string, char*>,
-    get_one<prop_type::real, double>,
-    get_one<prop_type::integer, int>,
-    get_n<prop_type::pointer, void*>,
-    get_n<prop_type::string, char*>,
-    get_n<prop_type::real, double>,
-    get_n<prop_type::integer, int>,
+    set_one<0, prop_type::pointer, void*>,
+    set_one<1, prop_type::string, const char*>,
+    set_one<2, prop_type::real, double>,
+    set_one<3, prop_type::integer, int>,
+    set_n<4, prop_type::pointer, void*>,
+    set_n<5, prop_type::string, const char*>,
+    set_n<6, prop_type::real, double>,
+    set_n<7, prop_type::integer, int>,
+    get_one<8, prop_type::pointer, void*>,
+    get_one<9, prop_type::string, char*>,
+    get_one<10, prop_type::real, double>,
+    get_one<11, prop_type::integer, int>,
+    get_n<12, prop_type::pointer, void*>,
+    get_n<13, prop_type::string, char*>,
+    get_n<14, prop_type::real, double>,
+    get_n<15, prop_type::integer, int>,
     prop_reset,
     prop_dimension,
 };
