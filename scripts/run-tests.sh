@@ -4,7 +4,9 @@
 # caller's display. Then the same suites again under the sanitizers
 # (scripts/run-sanitized-tests.sh, build folders of their own; set
 # TONVANE_SANITIZERS to "address", "thread" or "" to choose fewer), and the
-# fuzz targets. Arguments go to every ctest run.
+# fuzz targets. Arguments go to every ctest run. Every test has a time limit
+# (TONVANE_TEST_TIMEOUT in tests/CMakeLists.txt; ctest's --timeout overrides
+# it), so a test that hangs fails instead of holding the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh

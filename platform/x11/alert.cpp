@@ -4,6 +4,7 @@
 
 #include "platform/native_window.h"
 #include "platform/screens.h"
+#include "platform/utf8.h"
 #include "x11_window_util.h"
 
 #include <X11/Xlib.h>
@@ -93,6 +94,11 @@ class alert_dialog {
 public:
     alert_dialog(Display* display, const alert_request& request) : display_(display), request_(request)
     {
+        // Texts may carry names from the file system in any encoding; cairo
+        // draws nothing more on a context once it was given a bad byte.
+        for (std::string* text : {&request_.title, &request_.message, &request_.default_button,
+                                  &request_.alternate_button})
+            *text = valid_utf8(*text);
         if (request_.default_button.empty())
             request_.default_button = "OK";
         layout();

@@ -13,5 +13,5 @@ add_library(platform_windows STATIC
 target_include_directories(platform_windows PUBLIC ${PROJECT_SOURCE_DIR}/platform/include)
 target_link_libraries(platform_windows
   PUBLIC platform_x11
-  PRIVATE X11::X11 X11::Xrandr PkgConfig::TONVANE_CAIRO)
+  PRIVATE platform X11::X11 X11::Xrandr PkgConfig::TONVANE_CAIRO)
 target_compile_features(platform_windows PUBLIC cxx_std_20)

@@ -83,6 +83,47 @@ TEST(CDrawContextText, WidthsAreWholePixelsAndStringsCentreOnCapHeight)
     EXPECT_NEAR((top + bottom) / 2.0, 20, 1.5);
 }
 
+// Names from the file system need not be UTF-8 (a Latin-1 "Café"). Such a
+// string is drawn and measured with a replacement character for each bad
+// byte, and neither the drawing context nor the thread's measuring breaks.
+TEST(CDrawContextText, TextThatIsNotUtf8IsDrawnAndBreaksNothingAfterIt)
+{
+    const char* latin1 = "Caf\xE9";
+    const char* mended = "Caf\xEF\xBF\xBD";
+    EXPECT_EQ(kNormalFontBig->getStringWidth(latin1), kNormalFontBig->getStringWidth(mended));
+    EXPECT_GT(kNormalFontBig->getStringWidth(latin1), kNormalFontBig->getStringWidth("Caf"));
+    // A font name that is no UTF-8 falls back like any unknown name.
+    SharedPointer<CFontDesc> oddFont = makeOwned<CFontDesc>("Ari\xE1l", 14);
+    EXPECT_GT(oddFont->getStringWidth("Analyze"), 30);
+
+    auto rendered = [&](const char* first) {
+        return renderBitmapOffscreen(CPoint(120, 40), 1.0, [&](CDrawContext& c) {
+            c.setFont(kNormalFontBig);
+            c.setFontColor(kWhiteCColor);
+            c.drawString(first, CRect(0, 0, 60, 20), kLeftText);
+            c.setFont(oddFont);
+            c.drawString(first, CRect(0, 20, 60, 40), kLeftText);
+            // Everything drawn afterwards still shows.
+            c.setFillColor(CColor(255, 0, 0, 255));
+            c.drawRect(CRect(100, 10, 110, 20), kDrawFilled);
+            c.setFont(kNormalFontBig);
+            EXPECT_GT(c.getStringWidth("Analyze"), 30);
+        });
+    };
+    auto bad = rendered(latin1);
+    EXPECT_EQ(pixel(bad, 104, 14), CColor(255, 0, 0, 255));
+    auto good = rendered(mended);
+    for (uint32_t y = 0; y < 40; ++y)
+        for (uint32_t x = 0; x < 120; ++x)
+            ASSERT_EQ(pixel(bad, x, y), pixel(good, x, y)) << x << "," << y;
+    int inked = 0;
+    for (uint32_t y = 0; y < 20; ++y)
+        for (uint32_t x = 0; x < 60; ++x)
+            inked += pixel(bad, x, y).alpha > 128;
+    EXPECT_GT(inked, 20) << "the text itself is drawn";
+    EXPECT_GT(kNormalFontBig->getStringWidth("Analyze"), 30) << "measuring on this thread still works";
+}
+
 TEST(CDrawContextAlpha, GlobalAlphaScalesFills)
 {
     auto bitmap = renderBitmapOffscreen(CPoint(4, 4), 1.0, [](CDrawContext& c) {

@@ -129,6 +129,35 @@ TEST_F(MenuInWindow, ClickOpensTheDrawnMenuAndAPickSetsTheIndexWithSeparators)
     EXPECT_EQ(listener.ends, 1);
 }
 
+// An entry whose title is no UTF-8 (a Latin-1 file name) is drawn like the
+// others, and so is every entry after it.
+TEST_F(MenuInWindow, EveryEntryIsDrawnAlsoAfterATitleThatIsNotUtf8)
+{
+    menu->addEntry("Caf\xE9");
+    menu->addEntry("Zebra");
+    click(60, 20);
+    ASSERT_TRUE(menu->isPopupOpen());
+    auto drawn = renderBitmapOffscreen(frame->getViewSize().getSize(), 1.0,
+                                       [&](CDrawContext& context) { frame->drawRect(&context, frame->getViewSize()); });
+    auto access = owned(CBitmapPixelAccess::create(drawn));
+    ASSERT_TRUE(access);
+    const CCoord rowHeight = std::ceil(kSystemFont->getSize() + 8);
+    for (int row : {2, 3, 4, 5, 6}) {
+        const CPoint centre = rowCentre(row);
+        int inked = 0;
+        for (CCoord y = centre.y - rowHeight / 2 + 1; y < centre.y + rowHeight / 2 - 1; ++y)
+            for (CCoord x = 12; x < 148; ++x) {
+                CColor c;
+                if (!access->setPosition(static_cast<uint32_t>(x), static_cast<uint32_t>(y)))
+                    continue;
+                access->getColor(c);
+                inked += c.red > 70;
+            }
+        EXPECT_GT(inked, 3) << "row " << row;
+    }
+    click(300, 300);
+}
+
 TEST_F(MenuInWindow, PressDragAndReleaseOverAnEntryPicksIt)
 {
     moveTo(60, 20);

@@ -35,6 +35,7 @@ constexpr const char* text_select_preset = "{en:Select preset}{de:Preset auswäh
 constexpr const char* text_error_loading_presets = "{en:Error loading presets}{de:Fehler beim Laden der Presets.}";
 constexpr const char* text_cannot_load_preset = "{en:Cannot load preset: }{de:Preset kann nicht geladen werden: }";
 constexpr const char* text_error_loading_preset = "{en:Error loading preset}{de:Fehler beim Laden des Presets}";
+constexpr const char* text_error_saving_preset = "{en:Error saving preset}{de:Fehler beim Speichern des Presets}";
 constexpr const char* text_overwrite_preset =
     "{en:Preset exists already. Overwrite file?}{de:Preset existiert bereits. Datei überschreiben?}";
 constexpr const char* text_export_lut = "{en:Export LUT}{de:LUT exportieren}";
@@ -213,7 +214,7 @@ CQVPluginToolbar::CQVPluginToolbar(const CQVPluginToolbar& other)
       iparameter_change_listener_v1(other), busy(other.busy), language(other.language), topPanel(other.topPanel),
       bottomPanel(other.bottomPanel), logoView(other.logoView), helpButton(other.helpButton),
       deleteBitmap(other.deleteBitmap), deleteDisabledBitmap(other.deleteDisabledBitmap),
-      presetMenu(other.presetMenu), presetNameEdit(other.presetNameEdit), saveButton(other.saveButton),
+      presetMenu(other.presetMenu), presetFiles(other.presetFiles), presetNameEdit(other.presetNameEdit), saveButton(other.saveButton),
       deleteButton(other.deleteButton), lutExportButton(other.lutExportButton), undoButton(other.undoButton),
       redoButton(other.redoButton), closeButton(other.closeButton), resetButton(other.resetButton),
       bypassButton(other.bypassButton), frame(other.frame), timer(other.timer), component(other.component),
@@ -464,6 +465,7 @@ void CQVPluginToolbar::rebuildPresetMenu()
     if (!presetMenu)
         return;
     presetMenu->removeAllEntry();
+    presetFiles.clear();
     presetMenu->addEntry(preset_title);
     presetMenu->addSeparator();
 
@@ -473,21 +475,40 @@ void CQVPluginToolbar::rebuildPresetMenu()
         return;
     }
     // Items made directly, so that a preset named "-" stays a preset and not a separator.
-    for (const std::string& name : preset_names_from_listing(files))
-        presetMenu->addEntry(new CMenuItem(name));
+    for (preset_entry& entry : preset_entries_from_listing(files)) {
+        presetMenu->addEntry(new CMenuItem(entry.title));
+        presetFiles.push_back(std::move(entry.file));
+    }
     presetMenu->setCurrent(0, true);
+}
+
+const std::string* CQVPluginToolbar::getPresetFile(int32_t index) const
+{
+    if (!presetMenu || index < 2 || index >= presetMenu->getNbEntries() ||
+        static_cast<std::size_t>(index - 2) >= presetFiles.size())
+        return nullptr;
+    return &presetFiles[static_cast<std::size_t>(index - 2)];
 }
 
 void CQVPluginToolbar::presetPicked(icomponent_v1& locked)
 {
     const int32_t index = presetMenu->getCurrentIndex(true);
     const char* title = index >= 2 ? entry_title(presetMenu, index) : nullptr;
-    if (!title || *title == '\0')
+    const std::string* file = getPresetFile(index);
+    if (!title || *title == '\0' || !file)
         return;
-    const std::string path = get_preset_directory() + iutils::get_instance()->get_path_separator() + title + ".json";
+    const std::string path = get_preset_directory() + iutils::get_instance()->get_path_separator() + *file;
 
+    // Read once for the check and the load. A file that is no preset at all
+    // (a FIFO, a folder, one far too large, no JSON object) changes nothing,
+    // not even the undo ring.
+    const preset_document document = read_preset_file(path);
+    if (!document.is_readable()) {
+        alert(text_error_loading_preset, false);
+        return;
+    }
     std::string reason;
-    if (is_preset_rejected(path, reason)) {
+    if (is_preset_rejected(document, reason)) {
         if (presetNameEdit)
             presetNameEdit->setText(preset_title);
         enableDeleteButton();
@@ -496,7 +517,7 @@ void CQVPluginToolbar::presetPicked(icomponent_v1& locked)
     }
 
     locked.save_state(true);
-    const bool loaded = load_preset(path);
+    const bool loaded = load_preset(document);
     // A failed load may already have reset the parameters; closing the undo
     // step records that, so undo returns to the settings before the load.
     if (loaded) {
@@ -530,6 +551,9 @@ void CQVPluginToolbar::savePreset()
     if (result == preset_saved) {
         rebuildPresetMenu();
         selectPresetByName(name);
+    } else {
+        // Nothing was written; an earlier preset of that name is unchanged.
+        alert(text_error_saving_preset, false);
     }
 }
 
@@ -538,13 +562,18 @@ void CQVPluginToolbar::deletePreset()
     if (!presetMenu || presetMenu->getCurrentIndex(false) == 0)
         return;
     // No current entry (the folder could not be listed): nothing to delete.
-    const char* title = entry_title(presetMenu, presetMenu->getCurrentIndex(true));
-    if (!title)
+    const int32_t index = presetMenu->getCurrentIndex(true);
+    const char* title = entry_title(presetMenu, index);
+    const std::string* listed = getPresetFile(index);
+    if (!title || !listed)
         return;
-    const std::string name = title;
+    const std::string file = *listed;
+    // The question names the file itself where the title alone does not say
+    // which one goes (x.json.bak beside x.json).
+    const std::string name = preset_file_name(title) == file ? std::string(title) : file;
     if (!alert(delete_question(name), true))
         return;
-    delete_preset(name);
+    delete_preset_file(file);
     rebuildPresetMenu();
     if (presetNameEdit)
         presetNameEdit->setText(preset_title);
@@ -554,9 +583,10 @@ void CQVPluginToolbar::selectPresetByName(const std::string& name)
 {
     if (name.empty() || !presetMenu)
         return;
+    const std::string file = preset_file_name(name);
     for (int32_t i = 0; i < presetMenu->getNbEntries(); ++i) {
-        CMenuItem* item = presetMenu->getEntry(i);
-        if (!item || item->isSeparator() || item->getTitle().getString() != name)
+        const std::string* listed = getPresetFile(i);
+        if (!listed || *listed != file)
             continue;
         presetMenu->setCurrent(i, true);
         if (presetNameEdit)

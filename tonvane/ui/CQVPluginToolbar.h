@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "preset_manager.h"
 #include "shared/iparameter_change_listener_v1.h"
@@ -53,8 +54,12 @@ public:
 
     // Fills the menu from the preset folder: "Preset:", a separator, the names.
     void rebuildPresetMenu();
-    // Makes the first entry titled name current; the field shows "Preset:".
+    // Makes the entry of the preset saved under name (its file
+    // preset_file_name(name)) current; the field shows "Preset:".
     void selectPresetByName(const std::string& name);
+    // The file that the menu entry at index (separators counted) was listed
+    // from, or null for the title, the separator and missing entries.
+    const std::string* getPresetFile(int32_t index) const;
     void enableDeleteButton();
 
     // The controls, for the view that embeds the toolbar (it shows undo and
@@ -104,6 +109,9 @@ private:
     VSTGUI::SharedPointer<CQVBitmap> deleteBitmap;
     VSTGUI::SharedPointer<CQVBitmap> deleteDisabledBitmap;
     VSTGUI::SharedPointer<VSTGUI::COptionMenu> presetMenu;
+    // The file of each preset entry, in menu order from entry 2: picking,
+    // saving and deleting act on exactly the file an entry was listed from.
+    std::vector<std::string> presetFiles;
     VSTGUI::SharedPointer<VSTGUI::CTextEdit> presetNameEdit;
     VSTGUI::SharedPointer<CQVButton> saveButton;
     VSTGUI::SharedPointer<CQVButton> deleteButton;

@@ -31,8 +31,9 @@ std::string lut_title_from_path(const std::string& path, char separator);
 argb_float sample_lut_17(const lut_argb_variable& lut, int r, int g, int b);
 
 // Write the table to `path`, replacing any file there. False when the file
-// cannot be created, or when writing it fails; a file cut short is removed, so
-// false always means that nothing was exported.
+// cannot be created, or when writing it fails; the file is written beside the
+// path and renamed over it, so false always means that nothing was exported
+// and an earlier file at the path is unchanged.
 bool export_lut_3dl(const lut_argb_variable& lut, const std::string& path);
 bool export_lut_cube(const lut_argb_variable& lut, const std::string& path);
 

@@ -4,15 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
-#include <random>
 #include <vector>
 
 #include <rapidjson/document.h>
 
 #include "lut_export.h"
+#include "platform/files.h"
+#include "platform/utf8.h"
 #include "shared/icomponent_v1.h"
 #include "shared/iparameter_v1.h"
 #include "shared/iutils.h"
@@ -53,38 +52,6 @@ void append_decimal(std::string& out, Integer value)
     out.append(buf, res.ptr);
 }
 
-// Length of the well-formed UTF-8 sequence at text[i], or 0 when the bytes
-// there are not one.
-std::size_t utf8_sequence_length(const std::string& text, std::size_t i)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xbf;  // allowed range of the second byte
-    if (lead >= 0xc2 && lead <= 0xdf)
-        length = 2;
-    else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        if (lead == 0xe0)
-            low = 0xa0;  // no overlong forms
-        else if (lead == 0xed)
-            high = 0x9f;  // no surrogates
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        if (lead == 0xf0)
-            low = 0x90;
-        else if (lead == 0xf4)
-            high = 0x8f;  // nothing above U+10FFFF
-    } else
-        return 0;
-    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high)
-        return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xbf)
-            return 0;
-    return length;
-}
-
 // A string member's value. Names are written as they stand; only what would
 // make the text unreadable for JSON parsers is escaped: quotation marks,
 // backslashes, control bytes, and bytes that are not UTF-8 (read as Latin-1).
@@ -101,7 +68,7 @@ void append_json_string(std::string& out, const std::string& text)
         } else if (c >= 0x20 && c < 0x80) {
             out += static_cast<char>(c);
             ++i;
-        } else if (const std::size_t length = c >= 0x80 ? utf8_sequence_length(text, i) : 0; length != 0) {
+        } else if (const std::size_t length = c >= 0x80 ? platform::utf8_sequence_length(text, i) : 0; length != 0) {
             out.append(text, i, length);
             i += length;
         } else {
@@ -237,23 +204,19 @@ std::string preset_text(icomponent_v1& component)
     return out;
 }
 
-// Parses the preset file at `path` the way both readers do. A file that cannot
-// be read is an empty text; a text that does not parse or whose top level is
-// not an object leaves `doc` without members.
-void read_preset(const std::string& path, rapidjson::Document& doc)
+// Parses a preset file's text the way both readers do. A text that does not
+// parse or whose top level is not an object leaves `doc` without members.
+bool parse_preset(const std::string& text, rapidjson::Document& doc)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string text;
-    if (in)
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     // No JSON text holds a zero byte; the parser would stop reading there.
-    if (text.find('\0') != std::string::npos)
-        text.clear();
     // Iteratively: the recursive parser takes one stack frame per nesting level,
     // and a file of nested brackets would overflow the host's stack.
-    doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-    if (doc.HasParseError() || !doc.IsObject())
+    const bool parsed = text.find('\0') == std::string::npos &&
+                        !doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size()).HasParseError() &&
+                        doc.IsObject();
+    if (!parsed)
         doc.SetObject();
+    return parsed;
 }
 
 const rapidjson::Value* member(const rapidjson::Value& object, const char* key)
@@ -386,14 +349,22 @@ bool preset_manager::is_valid_preset_name(const std::string& name)
            (separator.empty() || name.find(separator) == std::string::npos);
 }
 
-std::string preset_manager::preset_path(const std::string& name)
+std::string preset_manager::preset_file_name(const std::string& name)
 {
-    if (!is_valid_preset_name(name))
+    const std::size_t extension = sizeof preset_extension - 1;
+    if (name.size() > extension && name.compare(name.size() - extension, extension, preset_extension) == 0)
+        return name;
+    return name + preset_extension;
+}
+
+std::string preset_manager::preset_file_path(const std::string& file_name)
+{
+    if (!is_valid_preset_name(file_name))
         return {};
     const std::string folder = get_preset_directory();
     if (folder.empty())
         return {};
-    return folder + path_separator() + name + preset_extension;
+    return folder + path_separator() + file_name;
 }
 
 int preset_manager::save_preset(const std::string& name, bool overwrite)
@@ -401,56 +372,60 @@ int preset_manager::save_preset(const std::string& name, bool overwrite)
     auto owner = component.lock();
     if (!owner)
         return preset_not_written;
-    const std::string path = preset_path(name);
+    const std::string path = is_valid_preset_name(name) ? preset_file_path(preset_file_name(name)) : std::string();
     if (path.empty())
         return preset_not_written;
-    if (!overwrite) {
-        if (std::FILE* existing = std::fopen(path.c_str(), "rb")) {
-            std::fclose(existing);
-            return preset_exists;
-        }
-    }
-    // Written beside the preset and renamed over it: a save that fails half-way
-    // (disk full) must not leave a cut-short file where the old preset was. The
-    // hidden name has no ".json", so no listing ever shows it as a preset.
-    const std::string temporary = get_preset_directory() + path_separator() + ".saving-" +
-                                  std::to_string(std::random_device{}()) + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr)
-        return preset_not_written;
-    const std::string text = preset_text(*owner);
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-    written = std::fclose(file) == 0 && written;
     std::error_code error;
-    if (written)
-        std::filesystem::rename(temporary, path, error);
-    if (!written || error) {
-        std::filesystem::remove(temporary, error);
-        return preset_not_written;
-    }
-    return preset_saved;
+    if (!overwrite && std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+        return preset_exists;
+    const std::string text = preset_text(*owner);
+    const bool written = platform::replace_file(
+        path, [&](std::FILE* file) { return std::fwrite(text.data(), 1, text.size(), file) == text.size(); });
+    return written ? preset_saved : preset_not_written;
 }
 
-bool preset_manager::is_preset_rejected(const std::string& path, std::string& reason)
+struct preset_document::parsed {
+    rapidjson::Document doc;
+};
+
+preset_document::preset_document() : contents(std::make_unique<parsed>()) {}
+preset_document::preset_document(preset_document&&) noexcept = default;
+preset_document& preset_document::operator=(preset_document&&) noexcept = default;
+preset_document::~preset_document() = default;
+
+preset_document preset_manager::read_preset_file(const std::string& path)
+{
+    preset_document document;
+    std::string text;
+    // Also a file the other plug-in wrote stays far below this; anything larger
+    // is not a preset and is refused before it is read.
+    if (platform::read_regular_file(path, max_preset_file_size, text))
+        document.readable = parse_preset(text, document.contents->doc);
+    return document;
+}
+
+bool preset_manager::is_preset_rejected(const preset_document& document, std::string& reason)
 {
     auto owner = component.lock();
     if (!owner)
         return false;
-    rapidjson::Document doc;
-    read_preset(path, doc);
     std::vector<std::uint8_t> blob;
-    if (!read_state(doc, blob))
+    if (!read_state(document.contents->doc, blob))
         return false;  // the load that follows fails on the same rule
     return owner->is_state_rejected(blob, false, reason);
 }
 
-bool preset_manager::load_preset(const std::string& path)
+bool preset_manager::is_preset_rejected(const std::string& path, std::string& reason)
+{
+    return is_preset_rejected(read_preset_file(path), reason);
+}
+
+bool preset_manager::load_preset(const preset_document& document)
 {
     auto owner = component.lock();
     if (!owner)
         return false;
-    rapidjson::Document doc;
-    read_preset(path, doc);
+    const rapidjson::Document& doc = document.contents->doc;
 
     if (const rapidjson::Value* name = member(doc, "plugin_name")) {
         if (!name->IsString() || string_of(*name) != owner->get_name())
@@ -476,9 +451,20 @@ bool preset_manager::load_preset(const std::string& path)
     return true;
 }
 
+bool preset_manager::load_preset(const std::string& path)
+{
+    return load_preset(read_preset_file(path));
+}
+
 void preset_manager::delete_preset(const std::string& name)
 {
-    const std::string path = preset_path(name);
+    if (is_valid_preset_name(name))
+        delete_preset_file(preset_file_name(name));
+}
+
+void preset_manager::delete_preset_file(const std::string& file_name)
+{
+    const std::string path = preset_file_path(file_name);
     if (!path.empty())
         std::remove(path.c_str());
 }

@@ -2,6 +2,7 @@
 // Named presets of a component: one JSON text file per preset in a folder per
 // component below the maker's common folder, shared by both plug-ins.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -9,36 +10,76 @@ namespace qv1 {
 
 class icomponent_v1;
 
+// A preset file read and parsed once, so that the rejection check and the
+// load that follows see the same text.
+class preset_document {
+public:
+    preset_document();
+    preset_document(preset_document&&) noexcept;
+    preset_document& operator=(preset_document&&) noexcept;
+    ~preset_document();
+
+    // False when the file could not be read as a preset at all: not a regular
+    // file, larger than any preset, unreadable, not JSON or not an object. A
+    // load of it fails before it touches the component.
+    bool is_readable() const { return readable; }
+
+private:
+    friend class preset_manager;
+    struct parsed;
+    std::unique_ptr<parsed> contents;
+    bool readable = false;
+};
+
 class preset_manager {
 public:
     // Results of save_preset.
     static constexpr int preset_saved = 0;
     static constexpr int preset_not_written = 1;
     static constexpr int preset_exists = 2;
+    // Far above any preset (the effect's are about 1 MB); a larger file is
+    // refused unread.
+    static constexpr std::size_t max_preset_file_size = 64u << 20;
 
     explicit preset_manager(std::weak_ptr<icomponent_v1> component);
 
     // The preset folder, without a trailing separator. Worked out (and created)
     // once per process; empty while it cannot be worked out.
     std::string get_preset_directory();
-    // 0 written, 1 not written (also for a name that would leave the preset
-    // folder), 2 a file of that name exists and overwrite is false.
+    // Saves into the file preset_file_name(name), written beside it and renamed
+    // over it, so a failed save leaves an earlier preset intact. 0 written,
+    // 1 not written (also for a name that would leave the preset folder), 2 a
+    // file of that name exists and overwrite is false.
     int save_preset(const std::string& name, bool overwrite);
-    // True when the component refuses the state stored in the file at `path`;
-    // `reason` is the component's text.
+    // Reads the file at `path`; only a regular file of at most
+    // max_preset_file_size bytes is read, and nothing waits on the file.
+    static preset_document read_preset_file(const std::string& path);
+    // True when the component refuses the state stored in the file; `reason`
+    // is the component's text.
+    bool is_preset_rejected(const preset_document& document, std::string& reason);
     bool is_preset_rejected(const std::string& path, std::string& reason);
-    // Applies the file at `path`: true when its state was handed to the component.
+    // Applies the file: true when its state was handed to the component.
+    bool load_preset(const preset_document& document);
     bool load_preset(const std::string& path);
-    // Removes the preset's file; nothing is reported.
+    // Removes the file of the preset saved under `name`; nothing is reported.
     void delete_preset(const std::string& name);
+    // Removes the file of that name in the preset folder (as listed, so a
+    // listed entry removes exactly its own file); nothing is reported.
+    void delete_preset_file(const std::string& file_name);
+
+    // The file a preset is saved in: the name with ".json" appended, or the
+    // name itself when it already ends in ".json" after at least one other
+    // character, so that a typed "Look.json" is saved once as Look.json.
+    static std::string preset_file_name(const std::string& name);
 
     // False for a name that would put the file outside the preset folder:
     // one holding a path separator or a zero byte, or "..".
     static bool is_valid_preset_name(const std::string& name);
 
 private:
-    // The file of a preset, or empty when the name or the folder is unusable.
-    std::string preset_path(const std::string& name);
+    // The full path of a file in the preset folder, or empty when the name or
+    // the folder is unusable.
+    std::string preset_file_path(const std::string& file_name);
 
     std::weak_ptr<icomponent_v1> component;
 };

@@ -18,17 +18,19 @@ bool contains(const std::string& text, const std::string& part)
 
 } // namespace
 
-std::vector<std::string> preset_names_from_listing(const std::vector<std::string>& file_names)
+std::vector<preset_entry> preset_entries_from_listing(const std::vector<std::string>& file_names)
 {
-    std::vector<std::string> names;
+    std::vector<preset_entry> entries;
     for (const std::string& file : file_names) {
-        const std::size_t at = file.find(".json");
+        const std::size_t at = file.rfind(".json");
         if (at != std::string::npos)
-            names.push_back(file.substr(0, at));
+            entries.push_back({file.substr(0, at), file});
     }
     // std::string compares as unsigned bytes.
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(entries.begin(), entries.end(), [](const preset_entry& a, const preset_entry& b) {
+        return a.title != b.title ? a.title < b.title : a.file < b.file;
+    });
+    return entries;
 }
 
 lut_export_target choose_lut_export_target(const std::string& path, const std::string& filter)

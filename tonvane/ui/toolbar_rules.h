@@ -7,11 +7,20 @@
 
 namespace qv1 {
 
-// The preset names of a folder listing: the text before the first ".json" of
-// each file name (possibly empty), names without ".json" left out, sorted by
-// bytes (upper case before lower case, a prefix before its extensions).
-// Duplicates stay, so two files can give two entries of the same title.
-std::vector<std::string> preset_names_from_listing(const std::vector<std::string>& file_names);
+// One preset entry of the menu: the title shown and the file it stands for.
+struct preset_entry {
+    std::string title;
+    std::string file;
+    bool operator==(const preset_entry&) const = default;
+};
+
+// The preset entries of a folder listing: one per file name holding ".json",
+// titled with the text before its last ".json" (possibly empty), so that
+// "Warm.json v2.json" is "Warm.json v2" and "x.json.bak" is "x"; names without
+// ".json" left out. Sorted by title, then file, in bytes (upper case before
+// lower case, a prefix before its extensions). Two files can give the same
+// title; each entry still names its own file.
+std::vector<preset_entry> preset_entries_from_listing(const std::vector<std::string>& file_names);
 
 enum class lut_file_format { cube, three_dl };
 

@@ -332,7 +332,8 @@ void CDrawContext::drawString(UTF8StringPtr string, const CPoint& point, bool)
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     setSourceColor(currentState.fontColor);
     cairo_move_to(cr, point.x, point.y);
-    cairo_show_text(cr, string);
+    std::string valid;
+    cairo_show_text(cr, detail::cairoText(string, valid));
     const int32_t style = currentState.font->getStyle();
     if (style & (kUnderlineFace | kStrikethroughFace)) {
         const double w = detail::measure(*currentState.font, string).width;

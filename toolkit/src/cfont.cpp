@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "platform/utf8.h"
+
 namespace VSTGUI {
 
 const CFontRef kSystemFont = new CFontDesc("Arial", 12);
@@ -41,16 +43,29 @@ CFontDesc::CFontDesc(const CFontDesc& font)
 
 namespace detail {
 
+const char* cairoText(const char* text, std::string& storage)
+{
+    if (!text)
+        return "";
+    if (platform::is_valid_utf8(text))
+        return text;
+    storage = platform::valid_utf8(text);
+    return storage.c_str();
+}
+
 void selectFont(cairo_t* cr, const CFontDesc& font)
 {
     const int32_t style = font.getStyle();
-    cairo_select_font_face(cr, font.getName().data(),
+    std::string family;
+    cairo_select_font_face(cr, cairoText(font.getName().data(), family),
                            (style & kItalicFace) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                            (style & kBoldFace) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, font.getSize() > 0 ? font.getSize() : 12);
 }
 
 // Metrics come from a private 1×1 context so that measuring needs no surface.
+// A context that went into an error state answers 0 for everything from then
+// on, so it is made anew.
 static cairo_t* measuringContext()
 {
     thread_local struct Holder {
@@ -62,6 +77,10 @@ static cairo_t* measuringContext()
             cairo_surface_destroy(surface);
         }
     } holder;
+    if (cairo_status(holder.cr) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(holder.cr);
+        holder.cr = cairo_create(holder.surface);
+    }
     return holder.cr;
 }
 
@@ -71,7 +90,8 @@ FontMetrics measure(const CFontDesc& font, const char* text)
     selectFont(cr, font);
     FontMetrics m;
     cairo_text_extents_t te;
-    cairo_text_extents(cr, text ? text : "", &te);
+    std::string valid;
+    cairo_text_extents(cr, cairoText(text, valid), &te);
     m.width = std::round(te.x_advance);
     cairo_text_extents(cr, "M", &te);
     m.capHeight = te.height;

@@ -2,6 +2,7 @@
 // the state parameter, write-backs, failures, and instances on threads.
 
 #include "plugin_session.h"
+#include "render_layouts.h"
 
 #include <sodium.h>
 
@@ -58,17 +59,6 @@ float tolerance(const std::string& depth)
     return 1e-6f;
 }
 
-struct layout_case {
-    const char* name;
-    const char* depth;
-    int padding;
-    bool top_down;
-    OfxRectI source;  // bounds of the source image
-    OfxRectI output;  // bounds of the output image
-    OfxRectI window;
-    friend void PrintTo(const layout_case& c, std::ostream* os) { *os << c.name; }
-};
-
 class OfxRenderLayouts : public ::testing::TestWithParam<layout_case> {};
 
 // Every output pixel inside the window and both bounds is the effect of its
@@ -78,12 +68,8 @@ TEST_P(OfxRenderLayouts, RendersEachPixelOnceWhereSourceAndOutputExist)
     const layout_case& c = GetParam();
     session s(standin_bundle);
     auto inst = s.create({{"Gain", {2.0}}});
-    const image_layout layout{c.depth, c.padding, c.top_down};
-    host_image src(c.source, layout);
-    const rgba_image frame = test_frame(c.source.x2 - c.source.x1, c.source.y2 - c.source.y1);
-    for (int y = c.source.y1; y < c.source.y2; ++y)
-        for (int x = c.source.x1; x < c.source.x2; ++x)
-            src.set(x, y, frame.at(x - c.source.x1, y - c.source.y1));
+    const image_layout layout = layout_of(c);
+    host_image src = layout_source(c);
     host_image dst(c.output, layout);
     dst.fill(sentinel);
     attach(*inst, src, dst);
@@ -91,8 +77,7 @@ TEST_P(OfxRenderLayouts, RendersEachPixelOnceWhereSourceAndOutputExist)
     EXPECT_EQ(inst->images_out.load(), 0);
     for (int y = c.output.y1; y < c.output.y2; ++y)
         for (int x = c.output.x1; x < c.output.x2; ++x) {
-            const bool inside = x >= c.window.x1 && x < c.window.x2 && y >= c.window.y1 && y < c.window.y2 &&
-                                src.contains(x, y);
+            const bool inside = is_rendered(c, src, x, y);
             float want[4], got[4], in[4];
             if (inside) {
                 src.get(x, y, in);
@@ -108,25 +93,8 @@ TEST_P(OfxRenderLayouts, RendersEachPixelOnceWhereSourceAndOutputExist)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , OfxRenderLayouts,
-    ::testing::Values(
-        layout_case{"float_packed", kOfxBitDepthFloat, 0, false, {0, 0, 16, 9}, {0, 0, 16, 9}, {0, 0, 16, 9}},
-        layout_case{"float_padded", kOfxBitDepthFloat, 40, false, {0, 0, 16, 9}, {0, 0, 16, 9}, {0, 0, 16, 9}},
-        layout_case{"float_top_down", kOfxBitDepthFloat, 0, true, {0, 0, 16, 9}, {0, 0, 16, 9}, {0, 0, 16, 9}},
-        layout_case{"float_padded_top_down", kOfxBitDepthFloat, 12, true, {-4, 3, 12, 12}, {-4, 3, 12, 12},
-                    {-4, 3, 12, 12}},
-        layout_case{"byte_padded_top_down", kOfxBitDepthByte, 3, true, {0, 0, 13, 7}, {0, 0, 13, 7},
-                    {0, 0, 13, 7}},
-        layout_case{"short_padded", kOfxBitDepthShort, 6, false, {0, 0, 13, 7}, {0, 0, 13, 7}, {0, 0, 13, 7}},
-        // The window reaches past the output bounds and past the source.
-        layout_case{"window_wider_than_bounds", kOfxBitDepthFloat, 0, false, {2, 1, 10, 6}, {0, 0, 12, 8},
-                    {-3, -2, 15, 11}},
-        layout_case{"bounds_smaller_than_window_top_down", kOfxBitDepthFloat, 8, true, {1, 1, 7, 5},
-                    {3, 0, 9, 6}, {0, 0, 10, 8}},
-        layout_case{"window_inside_bounds", kOfxBitDepthFloat, 0, true, {0, 0, 16, 16}, {0, 0, 16, 16},
-                    {5, 6, 9, 11}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, OfxRenderLayouts, ::testing::ValuesIn(render_layout_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OfxRender, FloatPixelsAreClampedBeforeTheEffectAndNaNPassesAsNaN)
 {

@@ -4,6 +4,7 @@
 
 #include "pixel_rules.h"
 #include "plugin_session.h"
+#include "render_layouts.h"
 #include "sample_state.h"
 
 #include "shared/chost_v1.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <string>
 #include <limits>
 #include <utility>
 
@@ -153,6 +155,53 @@ TEST(OfxTonvane, EveryDepthPairRendersAsTheEngineBetweenTheConversions)
         }
     EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
 }
+
+// The layouts, windows and bounds of the stand-in's table through the plug-in
+// itself, whose rows take the fused path: each output pixel inside the window
+// and both bounds is, bit for bit, the engine's process_pixel between the
+// conversions written out; every other pixel keeps what was there.
+class OfxTonvaneLayouts : public ::testing::TestWithParam<layout_case> {};
+
+TEST_P(OfxTonvaneLayouts, RendersEachPixelOnceWhereSourceAndOutputExist)
+{
+    const layout_case& c = GetParam();
+    const std::vector<std::uint8_t> blob = ofxsample::analysed_state(ofxsample::sample_frame(160, 90));
+    const std::string state = ofxsample::base64(blob);
+    const std::shared_ptr<qv1::tonvane> effect = engine_effect(blob, 1.3f, true);
+    session s(tonvane_bundle);
+    auto inst = s.create({{"Gamma", {1.3}}, {"Histogram Ready", {1}}}, &state);
+    const int depth = c.depth == std::string(kOfxBitDepthByte) ? 8 : c.depth == std::string(kOfxBitDepthShort) ? 16 : 32;
+    const image_layout layout = layout_of(c);
+    host_image src = layout_source(c);
+    const float sentinel[4] = {0.125f, 0.25f, 0.375f, 0.5f};
+    host_image dst(c.output, layout);
+    dst.fill(sentinel);
+    host_image untouched(OfxRectI{0, 0, 1, 1}, layout);
+    untouched.fill(sentinel);
+    attach(*inst, src, dst);
+    ASSERT_EQ(s.h.render(*inst, 0, c.window), kOfxStatOK);
+    std::vector<unsigned char> expected(static_cast<std::size_t>(pixel_rules::pixel_bytes(depth)));
+    int corrected = 0;  // pixels the effect changed: the table is no pass-through
+    for (int y = c.output.y1; y < c.output.y2; ++y)
+        for (int x = c.output.x1; x < c.output.x2; ++x) {
+            const bool inside = is_rendered(c, src, x, y);
+            if (inside) {
+                corrected += std::memcmp(src.pixel(x, y), dst.pixel(x, y), expected.size()) != 0;
+                qv1::argb_float result{};
+                effect->process_pixel(x, y, pixel_rules::colour_of(src.pixel(x, y), depth), result);
+                pixel_rules::store_colour(result, depth, expected.data());
+            } else {
+                std::memcpy(expected.data(), untouched.pixel(0, 0), expected.size());
+            }
+            ASSERT_EQ(0, std::memcmp(expected.data(), dst.pixel(x, y), expected.size()))
+                << x << "," << y << (inside ? " rendered" : " kept");
+        }
+    EXPECT_GT(corrected, 0);
+    EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OfxTonvaneLayouts, ::testing::ValuesIn(render_layout_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Each host parameter has the name, type, default and range of its effect
 // parameter, and the two hidden ones are secret: eleven in all.

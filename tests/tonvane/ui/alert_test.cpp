@@ -10,6 +10,9 @@
 #include "platform/screens.h"
 #include "shared/iutils.h"
 #include "test_display.h"
+#include "window_image.h"
+
+#include <cairo.h>
 
 // After gtest: Xlib's macros clash with it.
 #include <X11/Xatom.h>
@@ -193,6 +196,50 @@ TEST_F(AlertDialog, ResponderAnswersInsteadOfTheUser)
     platform::set_alert_responder([](const alert_request&) { return alert_answer::default_button; });
     EXPECT_TRUE(qv1::iutils::get_instance()->alert_box(nullptr, "Tonvane", "Saved.", ""));
     platform::set_alert_responder(previous);
+}
+
+// A message holding a name from the file system in another encoding (a
+// Latin-1 "Café"): the dialog still shows its texts and both buttons, as it
+// does for the same text in UTF-8, and Escape still cancels.
+TEST_F(AlertDialog, TextThatIsNotUtf8StillShowsTextAndButtons)
+{
+    Display* d = static_cast<Display*>(platform::x11_display());
+    struct counts {
+        int text = 0;    // light pixels above the buttons
+        int button = 0;  // the default button's blue
+    };
+    auto shown_with = [&](const std::string& name) {
+        counts seen;
+        platform::set_alert_shown_observer([&](platform::native_handle dialog) {
+            XSync(d, False);
+            cairo_surface_t* image = test_images::window_image(d, dialog);
+            ASSERT_NE(image, nullptr);
+            cairo_surface_flush(image);
+            const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+            const int stride = cairo_image_surface_get_stride(image);
+            const unsigned char* data = cairo_image_surface_get_data(image);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const unsigned char* p = data + y * stride + x * 4;  // B, G, R, A
+                    if (y < h - 20 - 28 && p[0] > 150 && p[1] > 150 && p[2] > 150)
+                        ++seen.text;
+                    if (y >= h - 20 - 28 && p[0] > 200 && p[2] < 120)
+                        ++seen.button;
+                }
+            cairo_surface_destroy(image);
+            user.key(XK_Escape);
+        });
+        EXPECT_FALSE(qv1::iutils::get_instance()->alert_box(
+            nullptr, "Tonvane " + name, "Are you sure you want to delete the selected preset (" + name + ")?",
+            "Cancel"));
+        return seen;
+    };
+    const counts latin1 = shown_with("Caf\xE9");
+    const counts utf8 = shown_with("Caf\xC3\xA9");
+    EXPECT_GT(utf8.text, 100);
+    EXPECT_GT(utf8.button, 100);
+    EXPECT_GT(latin1.text, utf8.text / 2);
+    EXPECT_GT(latin1.button, utf8.button / 2);
 }
 
 TEST(AlertNoDisplay, FailsWithoutCrashing)

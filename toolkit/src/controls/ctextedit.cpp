@@ -24,7 +24,10 @@ std::string bulletsFor(std::string_view text)
 std::string encodeUTF8(int32_t c)
 {
     std::string s;
-    const uint32_t u = static_cast<uint32_t>(c);
+    uint32_t u = static_cast<uint32_t>(c);
+    // Surrogates and values past U+10FFFF have no UTF-8 form.
+    if ((u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF)
+        u = 0xFFFD;
     if (u < 0x80) {
         s += static_cast<char>(u);
     } else if (u < 0x800) {

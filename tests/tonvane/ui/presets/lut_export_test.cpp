@@ -7,12 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #ifdef PRESETS_HAVE_OCIO
 #include <OpenColorIO/OpenColorIO.h>
@@ -251,6 +255,35 @@ TEST(LutExport, WriteErrorsAreReported)
     EXPECT_FALSE(qv1::export_lut_cube(lut, "/dev/full"));
     EXPECT_FALSE(qv1::export_lut_3dl(lut, "/dev/full"));
     EXPECT_TRUE(file_exists("/dev/full"));  // a device is never removed
+}
+
+// What else may stand at the chosen path: a link is followed and the file it
+// names replaced, the link kept; a FIFO without a reader fails at once
+// instead of holding the editor; a folder is refused. Nothing is left beside.
+TEST(LutExport, EveryKindOfTargetIsWrittenOrRefusedWithoutWaiting)
+{
+    temp_dir dir, elsewhere;
+    const qv1::lut_argb_variable lut = make_table("identity32");
+    // The title is the name the user chose: the link's.
+    ASSERT_TRUE(qv1::export_lut_cube(lut, elsewhere.file("link.cube")));
+    const std::string expected = read_file(elsewhere.file("link.cube"));
+    presets_test::write_file(dir.file("graded.cube"), "earlier");
+    ASSERT_EQ(chmod(dir.file("graded.cube").c_str(), 0640), 0);
+    std::filesystem::create_symlink("graded.cube", dir.file("link.cube"));
+    ASSERT_EQ(mkfifo(dir.file("pipe.cube").c_str(), 0644), 0);
+    std::filesystem::create_directory(dir.file("folder.cube"));
+
+    EXPECT_TRUE(qv1::export_lut_cube(lut, dir.file("link.cube")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.cube")));
+    EXPECT_EQ(read_file(dir.file("graded.cube")), expected);
+    EXPECT_EQ(std::filesystem::status(dir.file("graded.cube")).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0640)) << "a replaced file keeps its permissions";
+    EXPECT_FALSE(qv1::export_lut_cube(lut, dir.file("pipe.cube")));
+    EXPECT_FALSE(qv1::export_lut_3dl(lut, dir.file("folder.cube")));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.file("pipe.cube")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder.cube")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
+              4);
 }
 
 // Exported files read by the tools colourists use: ffmpeg's lut3d filter and

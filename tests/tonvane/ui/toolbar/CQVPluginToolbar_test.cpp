@@ -1,12 +1,16 @@
 // The toolbar driven through its controls, on the real effect, in a home folder
 // of its own; the alerts and the file selector answered by scripts.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include "CQVBitmap.h"
 #include "lut_export.h"
@@ -306,15 +310,27 @@ TEST_F(toolbar, saving_over_an_existing_preset_asks_first)
     EXPECT_EQ(menu_titles(tb->getPresetMenu()).size(), 3u);
 }
 
-TEST_F(toolbar, a_name_that_cannot_be_written_saves_nothing_and_says_nothing)
+TEST_F(toolbar, a_name_that_cannot_be_written_saves_nothing_and_says_so)
 {
-    make_toolbar();
-    for (const char* name : {"sub/Warm", "..", "a/../../escape"}) {
-        save_named(name);
-        EXPECT_EQ(field(), name);
+    struct language_case {
+        qv1::language_id language;
+        const char* message;
+    };
+    for (const language_case& c : {language_case{0, "Error saving preset"},
+                                   language_case{1, "Fehler beim Speichern des Presets"}}) {
+        fx.host->language = c.language;
+        make_toolbar();
+        // The last is longer than a file name may be.
+        for (const std::string& name : std::vector<std::string>{"sub/Warm", "..", "a/../../escape", std::string(300, 'n')}) {
+            alerts.shown.clear();
+            save_named(name);
+            EXPECT_EQ(field(), name);
+            ASSERT_EQ(alerts.shown.size(), 1u) << name;
+            EXPECT_EQ(alerts.shown[0].message, c.message);
+            EXPECT_EQ(alerts.shown[0].alternate_button, "");
+        }
     }
-    EXPECT_TRUE(alerts.shown.empty());
-    EXPECT_TRUE(fs::is_empty(presets));
+    EXPECT_TRUE(fs::is_empty(presets)) << "no temporary file is left either";
     EXPECT_EQ(menu_titles(tb->getPresetMenu()).size(), 2u);
 }
 
@@ -407,11 +423,12 @@ TEST_F(toolbar, a_broken_preset_is_reported_and_keeps_delete_disabled)
     EXPECT_EQ(alerts.shown[0].message, "Error loading preset");
     EXPECT_EQ(fx.effect->get_state(), before);
     EXPECT_FALSE(delete_enabled());
-    // The undo ring stays consistent: one step back is the edit's start.
-    click(tb->getUndoButton());
-    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 2.2f);
+    // A file that is no JSON object touches nothing, so it makes no undo step:
+    // one step back is the edit's start, and redo still leads to the edit.
     click(tb->getUndoButton());
     EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 1.0f);
+    click(tb->getRedoButton());
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 2.2f);
 }
 
 // Files nested far deeper than any preset are listed, and picking one is an
@@ -521,6 +538,250 @@ TEST_F(toolbar, typing_a_name_does_nothing_until_save)
     EXPECT_TRUE(fs::is_empty(presets));
     EXPECT_TRUE(alerts.shown.empty());
 }
+
+// Names that hold ".json", typed or found in the folder: each entry stands for
+// the file it was listed from, for loading and for deleting.
+TEST_F(toolbar, every_entry_loads_and_deletes_the_file_it_was_listed_from)
+{
+    make_toolbar();
+    const struct {
+        const char* typed;
+        float gamma;
+        const char* file;
+        const char* title;
+    } saves[] = {
+        {"Warm", 1.25f, "Warm.json", "Warm"},
+        {"Warm.json v2", 1.5f, "Warm.json v2.json", "Warm.json v2"},
+        {"Look.json", 1.75f, "Look.json", "Look"},  // saved once under that name
+        {".json", 2.25f, ".json.json", ".json"},
+    };
+    for (const auto& c : saves) {
+        fx.set_value(qv1::tonvane_gamma, c.gamma);
+        save_named(c.typed);
+        EXPECT_TRUE(fs::exists(presets + "/" + c.file)) << c.typed;
+        EXPECT_EQ(tb->getPresetMenu()->getCurrent()->getTitle().getString(), c.title) << c.typed;
+        EXPECT_EQ(*tb->getPresetFile(tb->getPresetMenu()->getCurrentIndex(true)), c.file);
+    }
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_FALSE(fs::exists(presets + "/Look.json.json"));
+    // What older versions left: a typed "Old.json" saved as Old.json.json, and
+    // a copy kept beside a preset.
+    fs::copy_file(presets + "/Warm.json", presets + "/Old.json.json");
+    fs::copy_file(presets + "/Look.json", presets + "/Warm.json.bak");
+    tb->rebuildPresetMenu();
+    const std::vector<std::string> titles = {"Preset:", "-", ".json", "Look", "Old.json", "Warm", "Warm", "Warm.json v2"};
+    ASSERT_EQ(menu_titles(tb->getPresetMenu()), titles);
+    const float loads[] = {2.25f, 1.75f, 1.25f, 1.25f, 1.75f, 1.5f};
+    for (int32_t index = 2; index < 8; ++index) {
+        fx.set_value(qv1::tonvane_gamma, 4.0f);
+        pick(tb->getPresetMenu(), index);
+        EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), loads[index - 2]) << "entry " << titles[index];
+    }
+    EXPECT_TRUE(alerts.shown.empty());
+
+    // Deleting removes the entry's own file and no other; where two entries
+    // share a title, the question names the file.
+    const struct {
+        int32_t index;
+        const char* asked;
+        const char* removed;
+    } deletes[] = {{7, "Warm.json v2", "Warm.json v2.json"}, {6, "Warm.json.bak", "Warm.json.bak"},
+                   {4, "Old.json.json", "Old.json.json"}, {3, "Look", "Look.json"}};
+    std::size_t left = 6;
+    for (const auto& d : deletes) {
+        pick(tb->getPresetMenu(), d.index);
+        ASSERT_TRUE(delete_enabled());
+        alerts.shown.clear();
+        click(tb->getDeleteButton());
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].message,
+                  std::string("Are you sure you want to delete the selected preset (") + d.asked + ")?");
+        EXPECT_FALSE(fs::exists(presets + "/" + d.removed)) << d.removed;
+        EXPECT_EQ(std::distance(fs::directory_iterator(presets), fs::directory_iterator()), --left) << d.removed;
+    }
+    EXPECT_TRUE(fs::exists(presets + "/Warm.json"));
+    EXPECT_TRUE(fs::exists(presets + "/.json.json"));
+}
+
+// A name in another encoding than UTF-8 (a Latin-1 "Café", as other programs
+// write them and as the editor saves what it shows) is listed, loads, is
+// deleted, and leaves the editor's drawing and measuring working.
+TEST_F(toolbar, a_name_that_is_not_utf8_lists_loads_and_deletes)
+{
+    make_toolbar();
+    fx.set_value(qv1::tonvane_gamma, 1.5f);
+    save_named("Caf\xE9");
+    ASSERT_TRUE(fs::exists(presets + "/Caf\xE9.json"));
+    fx.set_value(qv1::tonvane_gamma, 2.5f);
+    save_named("Zebra");
+    ASSERT_EQ(menu_titles(tb->getPresetMenu()), (std::vector<std::string>{"Preset:", "-", "Caf\xE9", "Zebra"}));
+    fx.set_value(qv1::tonvane_gamma, 4.0f);
+    pick(tb->getPresetMenu(), 2);
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 1.5f);
+
+    // The editor's own text: the field shows the entry's title, and the
+    // toolbar draws it without spoiling later text on this thread.
+    save_named("");
+    EXPECT_EQ(field(), "Caf\xE9");
+    auto font = VSTGUI::makeOwned<VSTGUI::CFontDesc>("Arial", 12);
+    const VSTGUI::CCoord width = font->getStringWidth("Preset:");
+    VSTGUI::renderBitmapOffscreen(VSTGUI::CPoint(toolbar_width, toolbar_height), 1.0,
+                                  [&](VSTGUI::CDrawContext& context) { tb->drawRect(&context, tb->getViewSize()); });
+    EXPECT_GT(width, 20);
+    EXPECT_EQ(font->getStringWidth("Preset:"), width);
+
+    alerts.shown.clear();
+    click(tb->getDeleteButton());
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].message, "Are you sure you want to delete the selected preset (Caf\xE9)?");
+    EXPECT_FALSE(fs::exists(presets + "/Caf\xE9.json"));
+    EXPECT_TRUE(fs::exists(presets + "/Zebra.json"));
+}
+
+// Files named like presets that are none: picking one reads nothing that
+// could block or exhaust the host, shows "Error loading preset" and changes
+// nothing else, the undo ring included.
+TEST_F(toolbar, a_file_that_is_no_preset_is_refused_unread)
+{
+    temp_dir elsewhere;
+    ASSERT_EQ(mkfifo(preset_file("Pipe").c_str(), 0644), 0);
+    {
+        // Sparse: far larger than any preset, yet it takes no disk space.
+        std::ofstream(preset_file("Huge")) << "{";
+        fs::resize_file(preset_file("Huge"), std::uintmax_t(2) << 30);
+    }
+    fs::create_directory_symlink(elsewhere.path(), preset_file("Folder"));
+    fs::create_symlink("/dev/zero", preset_file("Zeros"));
+    fs::create_symlink(preset_file("Loop"), preset_file("Loop"));
+    make_toolbar();
+    const std::vector<std::string> titles = {"Preset:", "-", "Folder", "Huge", "Loop", "Pipe", "Zeros"};
+    ASSERT_EQ(menu_titles(tb->getPresetMenu()), titles);
+    fx.edit_value(qv1::tonvane_gamma, 2.2f);
+    const auto before = fx.effect->get_state();
+    const int undo_step = fx.effect->get_undo_current();
+    for (int32_t index = 2; index < static_cast<int32_t>(titles.size()); ++index) {
+        SCOPED_TRACE(titles[index]);
+        alerts.shown.clear();
+        pick(tb->getPresetMenu(), index);
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].message, "Error loading preset");
+        EXPECT_EQ(fx.effect->get_state(), before);
+        EXPECT_EQ(fx.effect->get_undo_current(), undo_step);
+        EXPECT_FALSE(delete_enabled());
+    }
+    // Redo history survives too: undo, a refused pick, then redo.
+    click(tb->getUndoButton());
+    pick(tb->getPresetMenu(), 5);
+    click(tb->getRedoButton());
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 2.2f);
+}
+
+// An export over an earlier file that fails half-way (disk full) says so and
+// leaves the earlier file as it was.
+TEST_F(toolbar, an_export_that_fails_keeps_the_earlier_file)
+{
+    temp_dir out;
+    presets_test::small_tmpfs disk(out.path(), "1m");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    make_toolbar();
+    const std::string target = out.file("grade.cube");
+    std::ofstream(target) << "#Generated by: Quorvel\nTITLE \"grade\"\n";
+    const std::string earlier = read_file(target);
+    disk.fill();
+    selector.path = target;
+    click(tb->getLutExportButton());
+    ASSERT_TRUE(pump_until([&] { return !alerts.shown.empty(); }));
+    EXPECT_EQ(alerts.shown[0].message, "Error exporting LUT");
+    EXPECT_EQ(read_file(target), earlier);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(out.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"filler", "grade.cube"}));
+}
+
+// A save that cannot be written says so and leaves an earlier preset intact,
+// also after the user confirmed overwriting it.
+struct failed_save_case {
+    const char* name;
+    bool on_tmpfs;  // the folder is a small tmpfs of the test's own
+    // Breaks the preset folder; false when that cannot be done here.
+    std::function<bool(const std::string& folder, const presets_test::small_tmpfs* disk)> break_folder;
+};
+
+void PrintTo(const failed_save_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class toolbar_failed_save : public toolbar, public ::testing::WithParamInterface<failed_save_case> {};
+
+TEST_P(toolbar_failed_save, says_so_and_keeps_the_earlier_preset)
+{
+    const failed_save_case& c = GetParam();
+    std::optional<presets_test::small_tmpfs> disk;
+    if (c.on_tmpfs) {
+        disk.emplace(presets, "4m");
+        if (!disk->mounted())
+            GTEST_SKIP() << disk->why();
+    }
+    make_toolbar();
+    fx.set_value(qv1::tonvane_gamma, 1.5f);
+    save_named("Warm");
+    ASSERT_TRUE(alerts.shown.empty());
+    const std::string earlier = read_file(preset_file("Warm"));
+    ASSERT_FALSE(earlier.empty());
+    ASSERT_TRUE(c.break_folder(presets, disk ? &*disk : nullptr));
+    // Where the folder is gone, so is the earlier preset; elsewhere it stays.
+    const bool earlier_there = fs::exists(preset_file("Warm"));
+
+    fx.set_value(qv1::tonvane_gamma, 2.5f);
+    for (const char* name : {"Warm", "Cold"}) {
+        SCOPED_TRACE(name);
+        alerts.shown.clear();
+        const bool asks = earlier_there && std::string(name) == "Warm";
+        alerts.answers = {true};  // overwrite when asked
+        save_named(name);
+        ASSERT_EQ(alerts.shown.size(), asks ? 2u : 1u);
+        EXPECT_EQ(alerts.shown.back().message, "Error saving preset");
+        EXPECT_EQ(alerts.shown.back().alternate_button, "");
+        EXPECT_EQ(field(), name);
+    }
+    EXPECT_FALSE(fs::exists(preset_file("Cold")));
+    if (earlier_there) {
+        EXPECT_EQ(read_file(preset_file("Warm")), earlier);
+        for (const auto& entry : fs::directory_iterator(presets)) {
+            const std::string file = entry.path().filename().string();
+            EXPECT_TRUE(file == "Warm.json" || file == "filler") << "left behind: " << file;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    folders, toolbar_failed_save,
+    ::testing::Values(failed_save_case{"folder_removed", false,
+                                       [](const std::string& folder, const presets_test::small_tmpfs*) {
+                                           fs::remove_all(folder);
+                                           return !fs::exists(folder);
+                                       }},
+                      failed_save_case{"folder_is_a_file", false,
+                                       [](const std::string& folder, const presets_test::small_tmpfs*) {
+                                           fs::remove_all(folder);
+                                           std::ofstream(folder) << "not a folder";
+                                           return fs::is_regular_file(folder);
+                                       }},
+                      // Root writes into folders without write permission: a read-only file system.
+                      failed_save_case{"read_only_folder", true,
+                                       [](const std::string&, const presets_test::small_tmpfs* disk) {
+                                           return disk->make_read_only();
+                                       }},
+                      failed_save_case{"full_disk", true,
+                                       [](const std::string&, const presets_test::small_tmpfs* disk) {
+                                           disk->fill();
+                                           return true;
+                                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- undo, redo, reset, close, help, bypass -----------------------------------
 

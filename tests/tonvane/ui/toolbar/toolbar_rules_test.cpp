@@ -14,24 +14,31 @@ using qv1::lut_file_format;
 struct listing_case {
     const char* what;
     std::vector<std::string> files;
-    std::vector<std::string> names;
+    std::vector<qv1::preset_entry> entries;
 };
 
-TEST(toolbar_rules, preset_names_from_listing)
+TEST(toolbar_rules, preset_entries_from_listing)
 {
     const std::vector<listing_case> cases = {
         {"empty folder", {}, {}},
-        {"byte order: upper case first", {"b.json", "A.json", "a.json"}, {"A", "a", "b"}},
-        {"text before the first .json", {"x.json.bak"}, {"x"}},
-        {"a prefix before its extensions", {"Warm Look.json", "Warm.json", "Warm2.json"}, {"Warm", "Warm Look", "Warm2"}},
-        {"no .json: left out", {"notes.txt", "json", "x.JSON", "Cold.json"}, {"Cold"}},
-        {"only the extension gives an empty name", {".json"}, {""}},
-        {"duplicates stay", {"x.json", "x.json.bak"}, {"x", "x"}},
-        {"bytes above 127 sort after ASCII", {"\xc3\x84pfel.json", "Zebra.json"}, {"Zebra", "\xc3\x84pfel"}},
-        {"first occurrence counts", {"a.json.json"}, {"a"}},
+        {"byte order: upper case first", {"b.json", "A.json", "a.json"}, {{"A", "A.json"}, {"a", "a.json"}, {"b", "b.json"}}},
+        {"text before the .json", {"x.json.bak"}, {{"x", "x.json.bak"}}},
+        {"a prefix before its extensions",
+         {"Warm Look.json", "Warm.json", "Warm2.json"},
+         {{"Warm", "Warm.json"}, {"Warm Look", "Warm Look.json"}, {"Warm2", "Warm2.json"}}},
+        {"no .json: left out", {"notes.txt", "json", "x.JSON", "Cold.json"}, {{"Cold", "Cold.json"}}},
+        {"only the extension gives an empty name", {".json"}, {{"", ".json"}}},
+        {"one title, two files, each its own", {"x.json.bak", "x.json"}, {{"x", "x.json"}, {"x", "x.json.bak"}}},
+        {"bytes above 127 sort after ASCII",
+         {"\xc3\x84pfel.json", "Zebra.json"},
+         {{"Zebra", "Zebra.json"}, {"\xc3\x84pfel", "\xc3\x84pfel.json"}}},
+        // A name holding ".json" keeps it: it is a preset of its own.
+        {"the last .json ends the name",
+         {"Warm.json", "Warm.json v2.json", "Look.json.json"},
+         {{"Look.json", "Look.json.json"}, {"Warm", "Warm.json"}, {"Warm.json v2", "Warm.json v2.json"}}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(qv1::preset_names_from_listing(c.files), c.names) << c.what;
+        EXPECT_EQ(qv1::preset_entries_from_listing(c.files), c.entries) << c.what;
 }
 
 struct export_case {
