@@ -19,6 +19,8 @@
 #include <atomic>
 #include <cstring>
 #include <future>
+#include <stdexcept>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -292,6 +294,52 @@ TEST_P(ModalEditor, AHostRenderDuringTheSessionLeavesTheComponentToIt)
     frame out = frame::make(inst->input.width, inst->input.height, 8);
     ASSERT_EQ(host->render_frame(inst, out).err, PF_Err_NONE);
     EXPECT_EQ(current().events.size(), 3u);
+}
+
+TEST_P(ModalEditor, AStepThatThrowsIsLoggedOnceAndTheEditorStaysOpenUntilClosed)
+{
+    std::vector<std::string> lines;
+    auto previous = platform::set_log_sink([&](const std::string& line) { lines.push_back(line); });
+    current().script = [](editor_test::component& c, editor_test::view& v, int idles) {
+        if (idles == 1)
+            c.amount_p->set_value(70.0f, false);
+        if (idles == 2)
+            throw std::runtime_error("preset unreadable");
+        if (idles == 3)
+            throw std::bad_alloc();
+        if (idles == 5)
+            v.close();
+    };
+    command_result r = host->do_dialog(inst);
+    platform::set_log_sink(previous);
+
+    EXPECT_EQ(r.err, PF_Err_NONE);
+    ASSERT_TRUE(current().last_view);
+    EXPECT_EQ(current().last_view->idles, 5) << "the editor ended with the failure";
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("preset unreadable"), std::string::npos) << lines[0];
+    // The session's work reached the host.
+    EXPECT_DOUBLE_EQ(inst->params[1].u.fs_d.value, 70.0);
+    EXPECT_EQ(state_in(host->handle_bytes(inst->sequence_data)), component()->get_state());
+    EXPECT_EQ(host->handle_locks(inst->sequence_data), 0);
+}
+
+TEST_P(ModalEditor, AFailureWhileTheEditorOpensStillWritesTheSessionBack)
+{
+    std::vector<std::string> lines;
+    auto previous = platform::set_log_sink([&](const std::string& line) { lines.push_back(line); });
+    change_amount(90.0f);
+    current().throw_in_create_view = true;
+    command_result r = host->do_dialog(inst);
+    platform::set_log_sink(previous);
+
+    EXPECT_EQ(r.err, PF_Err_INTERNAL_STRUCT_DAMAGED);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("no editor"), std::string::npos) << lines[0];
+    EXPECT_DOUBLE_EQ(inst->params[1].u.fs_d.value, 90.0);
+    EXPECT_EQ(state_in(host->handle_bytes(inst->sequence_data)), component()->get_state());
+    EXPECT_EQ(host->handle_locks(inst->sequence_data), 0);
+    EXPECT_EQ(window->wait_for_child(100), 0u);
 }
 
 TEST_P(ModalEditor, WithoutChangesNothingIsWrittenButTheStateIsFlattened)

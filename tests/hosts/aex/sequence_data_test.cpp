@@ -103,6 +103,30 @@ TEST_F(SequenceData, TokensAreDistinctAndMadeOfTwoRandomWords)
     EXPECT_EQ(tokens.size(), 20u);
 }
 
+TEST_F(SequenceData, SetupsOnSeveralThreadsEachMakeAnInstanceOfTheirOwn)
+{
+    constexpr int threads = 4, each = 10;
+    std::vector<instance*> made;
+    for (int i = 0; i < threads * each; ++i)
+        made.push_back(host->create_instance());
+    std::atomic<int> failures{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (int i = t * each; i < (t + 1) * each; ++i)
+                if (host->sequence_setup(made[static_cast<std::size_t>(i)]).err)
+                    ++failures;
+        });
+    for (auto& w : workers)
+        w.join();
+    EXPECT_EQ(failures.load(), 0);
+    std::set<std::uint64_t> tokens;
+    for (instance* inst : made)
+        tokens.insert(token_of(host->handle_bytes(inst->sequence_data)));
+    EXPECT_EQ(tokens.size(), made.size());
+    EXPECT_NE(host->about().message().find("Host name: "), std::string::npos);
+}
+
 TEST_F(SequenceData, ProjectSavedAndReopenedRendersTheSame)
 {
     reference_effect ref;
