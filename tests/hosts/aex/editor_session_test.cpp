@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <set>
 #include <thread>
@@ -220,6 +221,28 @@ TEST_P(EditorSession, AnalysingADuplicateLeavesTheOriginalAsItWas)
     frame out = frame::make(copy->input.width, copy->input.height, 8);
     ASSERT_EQ(host->render_frame(copy, out).err, PF_Err_NONE);
     EXPECT_NE(out.bytes, original_picture);
+}
+
+TEST_P(EditorSession, ASessionOnARecordThatLostItsStateReachesTheProject)
+{
+    std::vector<std::uint8_t> damaged = host->save(inst);
+    damaged.resize(16);
+    const std::int32_t none = 0;
+    std::memcpy(damaged.data() + 4, &none, 4);
+    const std::uint64_t token = 0x600d;  // not the live instance's
+    std::memcpy(damaged.data() + 8, &token, 8);
+    command_result opened;
+    instance* restored = host->open(damaged, &opened);
+    ASSERT_EQ(opened.err, PF_Err_NONE);
+    restored->input = inst->input;
+
+    const previewed seen = session_until_preview(restored);
+    EXPECT_EQ(seen.result.err, PF_Err_NONE);
+    ASSERT_NE(seen.editor, 0u) << "no editor window beside the host's";
+    reference_effect reference;
+    ASSERT_TRUE(reference.apply(state_of(host->handle_bytes(restored->sequence_data))));
+    EXPECT_TRUE(reference.component->get_input_histogram().valid) << "the analysis was lost";
+    EXPECT_EQ(token_of(host->handle_bytes(restored->sequence_data)), token);
 }
 
 } // namespace
