@@ -16,15 +16,24 @@ std::int32_t aex_host_interface::host_type = -1;
 version_info aex_host_interface::host_version = {1, 0, 0, 0};
 std::string aex_host_interface::host_name = "Host";
 
+namespace {
+std::once_flag host_identity_read;
+}
+
 aex_host_interface::aex_host_interface(std::weak_ptr<icomponent_v1> component) : chost_v1(std::move(component))
 {
-    std::uint32_t v = 0;
-    if (host_application_version(v))
-        host_version = {static_cast<std::int32_t>((v >> 28) * 10 + ((v >> 24) & 0xf)),
-                        static_cast<std::int32_t>((v >> 20) & 0xf), static_cast<std::int32_t>((v >> 16) & 0xf), 0};
-    std::string name;
-    if (host_application_name(name))
-        host_name = name;
+    // The application does not change while the plug-in is loaded: its name
+    // and version are read once, so set-ups on several threads never write
+    // them while another host object reads them.
+    std::call_once(host_identity_read, [] {
+        std::uint32_t v = 0;
+        if (host_application_version(v))
+            host_version = {static_cast<std::int32_t>((v >> 28) * 10 + ((v >> 24) & 0xf)),
+                            static_cast<std::int32_t>((v >> 20) & 0xf), static_cast<std::int32_t>((v >> 16) & 0xf), 0};
+        std::string name;
+        if (host_application_name(name))
+            host_name = name;
+    });
 }
 
 std::int32_t aex_host_interface::get_type() const

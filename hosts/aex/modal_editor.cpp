@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -120,15 +121,105 @@ void render_preview(icomponent_v1& component, ihost_v1& host, const std::shared_
 // be flattened before its error is returned.
 void write_back(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[])
 {
-    int pending = 0;
+    std::exception_ptr pending;
     try {
         SynchronizeHostParameters(in_data, params);
-    } catch (int err) {
-        pending = err;
+    } catch (...) {
+        pending = std::current_exception();
     }
     SequenceFlatten(in_data, out_data);
     if (pending)
-        throw pending;
+        std::rethrow_exception(pending);
+}
+
+void log_exception(const char* where) noexcept
+{
+    try {
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            platform::system_log(std::string("Exception in ") + where + ": " + e.what());
+        } catch (...) {
+            platform::system_log(std::string("Exception in ") + where + ".");
+        }
+    } catch (...) {
+    }
+}
+
+// One step of the session's loop. A step that throws is logged (once per
+// session: a failing preview would fail again at every pass) and the editor
+// stays open, so the user keeps the session's work and can close it.
+template <class Step>
+bool session_step(bool& reported, Step&& step)
+{
+    try {
+        step();
+        return true;
+    } catch (...) {
+        if (!reported)
+            log_exception("the editor session");
+        reported = true;
+        return false;
+    }
+}
+
+// Passes in a row in which a step failed before the session gives up, so an
+// editor that can no longer run one step is not left open for ever.
+constexpr int failing_passes_limit = 1000;
+
+// Opens the component's editor and runs its modal session until it closes.
+void run_editor(icomponent_v1& component, scoped_globals& globals, editor_session& session)
+{
+    const std::string title = component.get_vendor() + " - " + component.get_name();
+    session.view = component.create_view();
+    if (!session.view)
+        platform::system_log("Cannot create GUI view.");
+
+    if (session.view) {
+        record_host_window();
+        void* parent = gHostWindow.load();
+        if (!parent)
+            platform::system_log("No host window: the GUI window opens without a parent.");
+        session.native = window_factory::get_instance("qv_icon").create_window(session.view->get_rect(), title, parent);
+        if (!session.native)
+            platform::system_log("Cannot create GUI window.");
+        else if (session.view->open(session.native))
+            session.native->begin_modal();
+    }
+    if (!session.view || !session.view->is_open())
+        return;
+
+    // The first pass renders a preview at once.
+    if (std::shared_ptr<ihost_v1> current = component.get_host())
+        current->schedule_render();
+    // The frames as the host gave them at the command; not refreshed while the editor is open.
+    const PF_LayerDef& input_layer = *globals.getInputLayer();
+    const PF_LayerDef& output_layer = *globals.getOutputLayer();
+    auto input = std::make_shared<image>();
+    auto output = std::make_shared<image>();
+    {
+        image source;
+        describe_layer(source, input_layer, globals.getInputFormat());
+        PreparePreviewImage(*input, source);
+        describe_layer(source, output_layer, globals.getInputFormat());
+        PreparePreviewImage(*output, source);
+    }
+    bool reported = false;
+    int failing = 0;
+    while (session.view && session.view->is_open()) {
+        bool ok = session_step(reported, [&] {
+            std::shared_ptr<ihost_v1> current = component.get_host();
+            if (current && current->component_is_dirty())
+                render_preview(component, *current, input, output);
+        });
+        ok &= session_step(reported, [&] { component.idle(); });
+        ok &= session_step(reported, [&] { session.view->idle(); });
+        failing = ok ? 0 : failing + 1;
+        if (failing >= failing_passes_limit) {
+            platform::system_log("The editor session ends: its steps keep failing.");
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -171,51 +262,21 @@ PF_Err DoDialog(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[])
 
     // Declared after the globals, so the window is gone before the frames are returned.
     editor_session session;
-    const std::string title = component.get_vendor() + " - " + component.get_name();
-    session.view = component.create_view();
-    if (!session.view)
-        platform::system_log("Cannot create GUI view.");
-
-    if (session.view) {
-        record_host_window();
-        void* parent = gHostWindow.load();
-        if (!parent)
-            platform::system_log("No host window: the GUI window opens without a parent.");
-        session.native = window_factory::get_instance("qv_icon").create_window(session.view->get_rect(), title, parent);
-        if (!session.native)
-            platform::system_log("Cannot create GUI window.");
-        else if (session.view->open(session.native))
-            session.native->begin_modal();
-    }
-
-    if (session.view && session.view->is_open()) {
-        // The first pass renders a preview at once.
-        if (std::shared_ptr<ihost_v1> current = component.get_host())
-            current->schedule_render();
-        // The frames as the host gave them at the command; not refreshed while the editor is open.
-        const PF_LayerDef& input_layer = *globals.getInputLayer();
-        const PF_LayerDef& output_layer = *globals.getOutputLayer();
-        auto input = std::make_shared<image>();
-        auto output = std::make_shared<image>();
-        {
-            image source;
-            describe_layer(source, input_layer, globals.getInputFormat());
-            PreparePreviewImage(*input, source);
-            describe_layer(source, output_layer, globals.getInputFormat());
-            PreparePreviewImage(*output, source);
-        }
-        while (session.view && session.view->is_open()) {
-            std::shared_ptr<ihost_v1> current = component.get_host();
-            if (current && current->component_is_dirty())
-                render_preview(component, *current, input, output);
-            component.idle();
-            session.view->idle();
-        }
+    // Whatever throws while the editor opens or runs, the session's work
+    // still reaches the host below; the failure is returned after that.
+    std::exception_ptr failure;
+    try {
+        run_editor(component, globals, session);
+    } catch (...) {
+        log_exception("the editor session");
+        failure = std::current_exception();
     }
     session.end();
 
     write_back(in_data, out_data, params);
     instance.handle->unlock();
+    if (failure)
+        std::rethrow_exception(failure);
     return PF_Err_NONE;
 }
 

@@ -96,6 +96,14 @@ pixel_route route_pixels(icomponent_v1& component)
     return {&component, ProcessPixel8, ProcessPixel16};
 }
 
+// The frame's own parameter values into the component.
+void take_host_values(icomponent_v1& component, PF_InData* in_data, PF_ParamDef* params[])
+{
+    const int count = component.get_parameter_count();
+    for (int i = 0; i < count && i + 1 < in_data->num_params; ++i)
+        SynchronizeComponentParameter(component, params[i + 1]);
+}
+
 } // namespace
 
 PF_Err ProcessPixel8(void* refcon, A_long x, A_long y, PF_Pixel* in, PF_Pixel* out)
@@ -118,14 +126,10 @@ PF_Err FrameSetup(PF_InData* in_data, PF_ParamDef* params[])
     if (!host)
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     std::lock_guard lock(gRenderMutex);
-    // The host's values would go over the session's unsaved edits, and the
-    // set-up would analyse a frame that is not the preview.
+    // The host's values would go over the session's unsaved edits.
     if (host->in_session())
         return PF_Err_NONE;
-    int count = component->get_parameter_count();
-    for (int i = 0; i < count && i + 1 < in_data->num_params; ++i)
-        SynchronizeComponentParameter(*component, params[i + 1]);
-    send_frame_event(*host, event_render_setup);
+    take_host_values(*component, in_data, params);
     return PF_Err_NONE;
 }
 
@@ -139,6 +143,15 @@ PF_Err Render(PF_InData* in_data, PF_ParamDef* params[], PF_LayerDef* output)
         return err;
     if (!params[0] || !in_data->utils)
         return PF_Err_BAD_CALLBACK_PARAM;
+    // The table is built here, from this render's own values, not at frame
+    // set-up: with threaded rendering the host may set up other frames of the
+    // instance (other times, other keyframed values) between the two.
+    // Outside an editor session (whose table it is meanwhile) event 5
+    // rebuilds it, under the lock the whole render holds.
+    if (!in_editor_session(*host)) {
+        take_host_values(*component, in_data, params);
+        send_frame_event(*host, event_render_setup);
+    }
     A_long rows = output->extent_hint.bottom - output->extent_hint.top;
     const pixel_route route = route_pixels(*component);
     PF_Err err;

@@ -25,6 +25,11 @@ constexpr const char* legacy_warning =
     "Bitte nutze die alte Version oder ziehe eine neue Instanz des Plugins auf den Clip. Du kannst die Presets "
     "in der GUI verwenden um die Einstellungen zu konvertieren.}";
 
+constexpr const char* unreadable_warning =
+    "{en:The stored settings of $plugin could not be read. The effect starts with its default settings.}"
+    "{de:Die gespeicherten Einstellungen von $plugin konnten nicht gelesen werden. Der Effekt beginnt mit seinen "
+    "Standardeinstellungen.}";
+
 std::once_flag seeded;
 
 // High word from the first rand(), low word from the second; a token already
@@ -51,9 +56,10 @@ void set_message(PF_OutData* out_data, const std::string& text)
     out_data->return_msg[n] = 0;
 }
 
-void show_legacy_warning(icomponent_v1& component, ihost_v1& host, PF_OutData* out_data)
+// A warning of the restore in the host's message field, in the system language.
+void show_warning(const char* warning, icomponent_v1& component, ihost_v1& host, PF_OutData* out_data)
 {
-    std::string text = std::regex_replace(legacy_warning, std::regex("\\$plugin"), component.get_name());
+    std::string text = std::regex_replace(warning, std::regex("\\$plugin"), component.get_name());
     text = get_localized_string(host.get_language(), text);
     out_data->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
     set_message(out_data, text);
@@ -124,7 +130,7 @@ PF_Err SequenceSetup(PF_InData* in_data, PF_OutData* out_data)
         header.write(bytes);
         if (!state.empty())
             std::memcpy(static_cast<char*>(bytes) + aex_sequence_data::header_size, state.data(), state.size());
-        gComponents.insert(header.token, component);
+        gComponents.insert(header.token, component, handle);
     } catch (...) {
         handles->host_unlock_handle(handle);
         handles->host_dispose_handle(handle);
@@ -142,6 +148,7 @@ PF_Err SequenceResetup(PF_InData* in_data, PF_OutData* out_data)
     const PF_HandleSuite2* handles = suites.HandleSuite2();
     if (!in_data->sequence_data)
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    const void* own = in_data->sequence_data;
     auto locked = std::make_unique<locked_handle>(handles, in_data->sequence_data);
     // No data, or too little to hold a header: a fresh instance.
     if (!locked->has_header()) {
@@ -149,43 +156,64 @@ PF_Err SequenceResetup(PF_InData* in_data, PF_OutData* out_data)
         return SequenceSetup(in_data, out_data);
     }
     aex_sequence_data header = aex_sequence_data::read(locked->bytes());
-    std::size_t available = locked->size() - aex_sequence_data::header_size;
+    const std::size_t available = locked->size() - aex_sequence_data::header_size;
     // A state longer than the data that holds it is damaged: never read past it.
-    if (header.state_size > 0 && static_cast<std::size_t>(header.state_size) > available)
-        return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    const bool overlong = header.state_size > 0 && static_cast<std::size_t>(header.state_size) > available;
 
-    std::shared_ptr<icomponent_v1> component = gComponents.find(header.token);
-    if (!component) {
-        if (header.magic != aex_sequence_data::magic_value)
+    component_registry::entry known;
+    const bool registered = gComponents.lookup(header.token, known);
+    // The same instance restored again (undo, reopen, its own data set up
+    // anew) keeps its component; a record whose token another live instance
+    // holds (a duplicate, an imported project, a token drawn alike by another
+    // process) gets a component and a token of its own.
+    const bool same_instance = registered && known.component && (known.owner == own || known.owner == nullptr);
+    std::shared_ptr<icomponent_v1> component;
+    if (same_instance) {
+        component = known.component;
+    } else {
+        if (!registered && header.magic != aex_sequence_data::magic_value)
             return PF_Err_INTERNAL_STRUCT_DAMAGED;
-        // Initialised before it is registered, so no other thread finds it half made.
+        if (registered && known.owner && known.owner != own) {
+            header.token = new_token();
+            header.write(locked->bytes());
+        }
         component = make_initialized_component();
-        gComponents.insert(header.token, component);
     }
 
     std::vector<std::uint8_t> state;
-    if (header.state_size > 0) {
+    if (header.state_size > 0 && !overlong) {
         const auto* from = static_cast<const std::uint8_t*>(locked->bytes()) + aex_sequence_data::header_size;
         state.assign(from, from + header.state_size);
     }
-    std::shared_ptr<ihost_v1> host = component->get_host();
-    bool accepted;
-    {
-        std::lock_guard lock(gRenderMutex);
+    bool accepted = false;
+    if (!overlong) {
+        // A shared component may be rendering on other threads meanwhile.
+        std::unique_lock<std::mutex> lock(gRenderMutex, std::defer_lock);
+        if (same_instance)
+            lock.lock();
         // The warning concerns this restore's state alone, not an earlier one of the token.
-        if (auto own = std::dynamic_pointer_cast<aex_host_interface>(host))
-            own->begin_restore();
+        if (auto own_host = std::dynamic_pointer_cast<aex_host_interface>(component->get_host()))
+            own_host->begin_restore();
         accepted = component->set_state(state, true);
     }
-    if (!accepted)
-        return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    // Settings that cannot be read: the instance starts afresh, with a record
+    // that later flattens and sessions can write to.
+    const bool unreadable = !accepted;
+    if (unreadable)
+        component = make_initialized_component();
+    // Registered once its state is in place, so no render finds it half made.
+    gComponents.insert(header.token, component, own);
     locked->unlock();
 
     out_data->sequence_data = in_data->sequence_data;
-    std::size_t n = component->get_state_size();
-    if (n != static_cast<std::size_t>(header.state_size < 0 ? 0 : header.state_size)) {
-        if (handles->host_resize_handle(n + aex_sequence_data::header_size, &out_data->sequence_data))
-            return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    const std::size_t n = component->get_state_size();
+    const std::size_t stored = header.state_size < 0 ? 0 : static_cast<std::size_t>(header.state_size);
+    if (n != stored || n > available || unreadable) {
+        if (n != stored || n > available) {
+            if (handles->host_resize_handle(n + aex_sequence_data::header_size, &out_data->sequence_data))
+                return PF_Err_INTERNAL_STRUCT_DAMAGED;
+            gComponents.set_owner(header.token, out_data->sequence_data);
+        }
         locked_handle resized(handles, out_data->sequence_data);
         if (resized.bytes()) {
             std::vector<std::uint8_t> current;
@@ -206,8 +234,11 @@ PF_Err SequenceResetup(PF_InData* in_data, PF_OutData* out_data)
         }
     }
 
-    if (host && host->has_legacy_parameters())
-        show_legacy_warning(*component, *host, out_data);
+    std::shared_ptr<ihost_v1> host = component->get_host();
+    if (host && unreadable)
+        show_warning(unreadable_warning, *component, *host, out_data);
+    else if (host && host->has_legacy_parameters())
+        show_warning(legacy_warning, *component, *host, out_data);
     return PF_Err_NONE;
 }
 
@@ -240,6 +271,11 @@ PF_Err SequenceSetdown(PF_InData* in_data, PF_OutData* out_data)
     if (PF_Err err = find_instance(suites, in_data, instance))
         return err;
     instance.handle->unlock();
+    // The record holds all a later restore of the token needs (an undo brings
+    // it back): the component is not kept for it.
+    std::shared_ptr<icomponent_v1> retired = gComponents.retire(instance.header.token, in_data->sequence_data);
+    instance.component.reset();
+    retired.reset();
     suites.HandleSuite2()->host_dispose_handle(in_data->sequence_data);
     in_data->sequence_data = nullptr;
     out_data->sequence_data = nullptr;

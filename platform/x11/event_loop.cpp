@@ -2,6 +2,7 @@
 // pump that modal loops, dialogs and toolkit frames share.
 
 #include "platform/event_loop.h"
+#include "platform/log.h"
 
 #include <X11/Xlib.h>
 
@@ -10,8 +11,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,6 +22,27 @@ namespace platform {
 namespace {
 
 using clock = std::chrono::steady_clock;
+
+// An event handler or timer that throws must not end the modal loop it runs
+// in, nor the host's command around it: the failure is logged and the editor
+// goes on with the next event.
+template <class Call>
+void contained(const char* what, Call&& call) noexcept
+{
+    try {
+        call();
+    } catch (const std::exception& e) {
+        try {
+            system_log(std::string("Uncaught exception in ") + what + ": " + e.what());
+        } catch (...) {
+        }
+    } catch (...) {
+        try {
+            system_log(std::string("Uncaught exception in ") + what + ".");
+        } catch (...) {
+        }
+    }
+}
 
 struct timer_entry {
     std::chrono::milliseconds interval;
@@ -147,7 +171,7 @@ int dispatch_pending_events(Display* display)
         if (is_user_input(event) && !takes_input(display, event.xany.window))
             continue;
         if (auto handler = find_handler(display, event.xany.window)) {
-            handler(&event);
+            contained("a window event", [&] { handler(&event); });
             ++handled;
         }
     }
@@ -194,7 +218,7 @@ int fire_due_timers()
             it->second.running = true;
             callback = it->second.callback;
         }
-        callback();
+        contained("a timer", callback);
         ++fired;
         std::lock_guard lock(s.mutex);
         auto it = s.timers.find(id);

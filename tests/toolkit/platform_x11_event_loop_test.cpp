@@ -1,4 +1,5 @@
 #include "platform/event_loop.h"
+#include "platform/log.h"
 #include "test_display.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -317,4 +321,56 @@ TEST_F(ModalInput, NestedModalWindowsStackAndUnwind)
         for (char w : c.pushed)
             platform::pop_modal_window(handle(w));
     }
+}
+
+namespace {
+
+// Log lines while it lives.
+struct captured_log {
+    std::vector<std::string> lines;
+    platform::log_sink previous;
+    captured_log()
+    {
+        previous = platform::set_log_sink([this](const std::string& line) { lines.push_back(line); });
+    }
+    ~captured_log() { platform::set_log_sink(previous); }
+};
+
+} // namespace
+
+TEST(EventLoopTimers, ATimerThatThrowsIsLoggedAndKeepsFiring)
+{
+    captured_log log;
+    int fired = 0;
+    const auto id = platform::add_timer(1, [&] {
+        ++fired;
+        if (fired % 2)
+            throw std::runtime_error("no preset");
+        throw 7;  // not even an exception class
+    });
+    ASSERT_NE(id, 0u);
+    EXPECT_TRUE(pump_until([&] { return fired >= 3; }));
+    platform::remove_timer(id);
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_NE(log.lines[0].find("no preset"), std::string::npos) << log.lines[0];
+}
+
+TEST_F(EventLoopWindows, AHandlerThatThrowsIsLoggedAndLaterEventsStillArrive)
+{
+    captured_log log;
+    std::vector<long> got;
+    platform::register_window_handler(parent, [&](const void* e) {
+        auto* ev = static_cast<const XEvent*>(e);
+        if (ev->type != ClientMessage)
+            return;
+        got.push_back(ev->xclient.data.l[0]);
+        if (ev->xclient.data.l[0] == 1)
+            throw std::bad_alloc();
+    });
+    send_client_message(parent, 1);
+    send_client_message(parent, 2);
+    ASSERT_TRUE(pump_until([&] { return got.size() == 2; }));
+    EXPECT_EQ(got, (std::vector<long>{1, 2}));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("window event"), std::string::npos) << log.lines[0];
 }

@@ -67,7 +67,12 @@ void later(const std::function<void()>& func, uint32_t delayMs)
     auto* timer = new CVSTGUITimer(
         [func](CVSTGUITimer* t) {
             t->stop();
-            func();
+            try {
+                func();
+            } catch (...) {
+                t->forget();  // the one-shot timer is not left behind
+                throw;
+            }
             t->forget();
         },
         delayMs, true);

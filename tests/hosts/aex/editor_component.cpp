@@ -1,5 +1,7 @@
 #include "editor_component.h"
 
+#include <stdexcept>
+
 #include "aex_commands.h"
 #include "aex_globals.h"
 #include "shared/image.h"
@@ -12,6 +14,7 @@ namespace editor_test {
 void settings::reset()
 {
     make_view = true;
+    throw_in_create_view = false;
     script = nullptr;
     last_view.reset();
     std::lock_guard lock(events_mutex);
@@ -53,6 +56,8 @@ std::shared_ptr<qv1::iview_v1> component::create_view()
 {
     if (!current().make_view)
         return nullptr;
+    if (current().throw_in_create_view)
+        throw std::runtime_error("no editor");
     auto made = std::make_shared<editor_test::view>(weak_from_this());
     view = made;
     current().last_view = made;

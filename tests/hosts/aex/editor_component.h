@@ -45,6 +45,8 @@ struct pass_event {
 // What the tests set before a command and read after it.
 struct settings {
     bool make_view = true;
+    // create_view throws instead of making a view.
+    bool throw_in_create_view = false;
     // Run by the view at every idle with its count (1 for the first).
     std::function<void(component&, view&, int)> script;
     std::shared_ptr<view> last_view;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <set>
 #include <thread>
@@ -122,6 +123,39 @@ protected:
         return out.bytes;
     }
 
+    // What the user of one session saw, and the command's result.
+    struct previewed {
+        command_result result;
+        host_window::handle editor = 0;
+        std::string title;
+        std::size_t colours = 0;
+    };
+
+    // The options command of target while the user waits until the preview
+    // shows the frame, then closes the editor.
+    previewed session_until_preview(instance* target)
+    {
+        previewed seen;
+        host_window::handle& editor = seen.editor;
+        std::string& title = seen.title;
+        std::size_t& colours = seen.colours;
+        auto user = std::async(std::launch::async, [&] {
+            editor = window->wait_for_child(window_timeout_ms);
+            title = editor ? window->title_of(editor) : "";
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(window_timeout_ms);
+            while (editor && (colours = preview_colours(*window, editor)) < 64 &&
+                   std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (editor) {
+                window->request_close(editor);
+                window->wait_until_closed(editor, window_timeout_ms);
+            }
+        });
+        seen.result = host->do_dialog(target);
+        user.get();
+        return seen;
+    }
+
     std::unique_ptr<host_window> window;
     instance* inst = nullptr;
 };
@@ -135,22 +169,7 @@ TEST_P(EditorSession, ClosingTheEditorHandsTheHostTheAnalysisOfThePreview)
     ASSERT_TRUE(reference.apply(before));
     ASSERT_FALSE(reference.component->get_input_histogram().valid);
 
-    // The user waits until the preview shows the frame, then closes the editor.
-    std::size_t colours = 0;
-    auto user = std::async(std::launch::async, [&] {
-        host_window::handle editor = window->wait_for_child(window_timeout_ms);
-        std::pair<std::string, host_window::handle> seen{editor ? window->title_of(editor) : "", editor};
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(window_timeout_ms);
-        while (editor && (colours = preview_colours(*window, editor)) < 64 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (editor) {
-            window->request_close(editor);
-            window->wait_until_closed(editor, window_timeout_ms);
-        }
-        return seen;
-    });
-    command_result r = host->do_dialog(inst);
-    auto [title, editor] = user.get();
+    const auto [r, editor, title, colours] = session_until_preview(inst);
 
     EXPECT_EQ(r.err, PF_Err_NONE);
     ASSERT_NE(editor, 0u) << "no editor window beside the host's";
@@ -174,6 +193,56 @@ TEST_P(EditorSession, ClosingTheEditorHandsTheHostTheAnalysisOfThePreview)
     ASSERT_TRUE(reference.component->get_input_histogram().valid);
     EXPECT_NE(rendered_as(reference), inst->input.bytes);
     EXPECT_EQ(host->handle_locks(inst->sequence_data), 0);
+}
+
+TEST_P(EditorSession, AnalysingADuplicateLeavesTheOriginalAsItWas)
+{
+    const std::vector<std::uint8_t> original_record = host->save(inst);
+    instance* copy = host->duplicate(inst);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(token_of(host->handle_bytes(copy->sequence_data)), token_of(original_record));
+
+    const previewed seen = session_until_preview(copy);
+    EXPECT_EQ(seen.result.err, PF_Err_NONE);
+    ASSERT_NE(seen.editor, 0u) << "no editor window beside the host's";
+    EXPECT_GE(seen.colours, 64u) << "the preview never showed the frame";
+
+    // The copy holds the analysis...
+    reference_effect reference;
+    ASSERT_TRUE(reference.apply(state_of(host->handle_bytes(copy->sequence_data))));
+    EXPECT_TRUE(reference.component->get_input_histogram().valid);
+    EXPECT_EQ(copy->params[host_index("Histogram Ready")].u.bd.value, 1);
+    // ...the original neither in its record nor in its picture.
+    EXPECT_EQ(host->save(inst), original_record);
+    EXPECT_EQ(inst->params[host_index("Histogram Ready")].u.bd.value, 0);
+    reference_effect unanalysed;
+    ASSERT_TRUE(unanalysed.apply(state_of(original_record)));
+    const std::vector<std::uint8_t> original_picture = rendered_as(unanalysed);
+    frame out = frame::make(copy->input.width, copy->input.height, 8);
+    ASSERT_EQ(host->render_frame(copy, out).err, PF_Err_NONE);
+    EXPECT_NE(out.bytes, original_picture);
+}
+
+TEST_P(EditorSession, ASessionOnARecordThatLostItsStateReachesTheProject)
+{
+    std::vector<std::uint8_t> damaged = host->save(inst);
+    damaged.resize(16);
+    const std::int32_t none = 0;
+    std::memcpy(damaged.data() + 4, &none, 4);
+    const std::uint64_t token = 0x600d;  // not the live instance's
+    std::memcpy(damaged.data() + 8, &token, 8);
+    command_result opened;
+    instance* restored = host->open(damaged, &opened);
+    ASSERT_EQ(opened.err, PF_Err_NONE);
+    restored->input = inst->input;
+
+    const previewed seen = session_until_preview(restored);
+    EXPECT_EQ(seen.result.err, PF_Err_NONE);
+    ASSERT_NE(seen.editor, 0u) << "no editor window beside the host's";
+    reference_effect reference;
+    ASSERT_TRUE(reference.apply(state_of(host->handle_bytes(restored->sequence_data))));
+    EXPECT_TRUE(reference.component->get_input_histogram().valid) << "the analysis was lost";
+    EXPECT_EQ(token_of(host->handle_bytes(restored->sequence_data)), token);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "aex_host/sim_host.h"
 #include "editor_component.h"
 #include "host_applications.h"
+#include "platform/event_loop.h"
 #include "platform/host_window.h"
 #include "platform/log.h"
 #include "shared/image.h"
@@ -19,6 +20,8 @@
 #include <atomic>
 #include <cstring>
 #include <future>
+#include <stdexcept>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -292,6 +295,89 @@ TEST_P(ModalEditor, AHostRenderDuringTheSessionLeavesTheComponentToIt)
     frame out = frame::make(inst->input.width, inst->input.height, 8);
     ASSERT_EQ(host->render_frame(inst, out).err, PF_Err_NONE);
     EXPECT_EQ(current().events.size(), 3u);
+}
+
+TEST_P(ModalEditor, AStepThatThrowsIsLoggedOnceAndTheEditorStaysOpenUntilClosed)
+{
+    std::vector<std::string> lines;
+    auto previous = platform::set_log_sink([&](const std::string& line) { lines.push_back(line); });
+    current().script = [](editor_test::component& c, editor_test::view& v, int idles) {
+        if (idles == 1)
+            c.amount_p->set_value(70.0f, false);
+        if (idles == 2)
+            throw std::runtime_error("preset unreadable");
+        if (idles == 3)
+            throw std::bad_alloc();
+        if (idles == 5)
+            v.close();
+    };
+    command_result r = host->do_dialog(inst);
+    platform::set_log_sink(previous);
+
+    EXPECT_EQ(r.err, PF_Err_NONE);
+    ASSERT_TRUE(current().last_view);
+    EXPECT_EQ(current().last_view->idles, 5) << "the editor ended with the failure";
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("preset unreadable"), std::string::npos) << lines[0];
+    // The session's work reached the host.
+    EXPECT_DOUBLE_EQ(inst->params[1].u.fs_d.value, 70.0);
+    EXPECT_EQ(state_in(host->handle_bytes(inst->sequence_data)), component()->get_state());
+    EXPECT_EQ(host->handle_locks(inst->sequence_data), 0);
+}
+
+TEST_P(ModalEditor, AnEditorEventThatThrowsLeavesTheEditorOpenAndItsWorkIsWrittenBack)
+{
+    std::vector<std::string> lines;
+    auto previous = platform::set_log_sink([&](const std::string& line) { lines.push_back(line); });
+    // At idle 1 the session edits Amount and an event of the editor (a
+    // timer, as the toolkit's menus and controls use) throws once; the
+    // view closes two idles after it did.
+    bool fired = false;
+    int close_at = 0;
+    platform::timer_id timer = 0;
+    current().script = [&](editor_test::component& c, editor_test::view& v, int idles) {
+        if (idles == 1) {
+            c.amount_p->set_value(65.0f, false);
+            timer = platform::add_timer(1, [&] {
+                platform::remove_timer(timer);
+                fired = true;
+                throw std::runtime_error("cannot read preset");
+            });
+        }
+        if (fired && close_at == 0)
+            close_at = idles + 2;
+        if (idles == close_at)
+            v.close();
+    };
+    command_result r = host->do_dialog(inst);
+    platform::set_log_sink(previous);
+
+    EXPECT_EQ(r.err, PF_Err_NONE);
+    ASSERT_TRUE(fired);
+    ASSERT_TRUE(current().last_view);
+    EXPECT_EQ(current().last_view->idles, close_at) << "the editor ended with the event";
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("cannot read preset"), std::string::npos) << lines[0];
+    EXPECT_DOUBLE_EQ(inst->params[1].u.fs_d.value, 65.0);
+    EXPECT_EQ(state_in(host->handle_bytes(inst->sequence_data)), component()->get_state());
+}
+
+TEST_P(ModalEditor, AFailureWhileTheEditorOpensStillWritesTheSessionBack)
+{
+    std::vector<std::string> lines;
+    auto previous = platform::set_log_sink([&](const std::string& line) { lines.push_back(line); });
+    change_amount(90.0f);
+    current().throw_in_create_view = true;
+    command_result r = host->do_dialog(inst);
+    platform::set_log_sink(previous);
+
+    EXPECT_EQ(r.err, PF_Err_INTERNAL_STRUCT_DAMAGED);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("no editor"), std::string::npos) << lines[0];
+    EXPECT_DOUBLE_EQ(inst->params[1].u.fs_d.value, 90.0);
+    EXPECT_EQ(state_in(host->handle_bytes(inst->sequence_data)), component()->get_state());
+    EXPECT_EQ(host->handle_locks(inst->sequence_data), 0);
+    EXPECT_EQ(window->wait_for_child(100), 0u);
 }
 
 TEST_P(ModalEditor, WithoutChangesNothingIsWrittenButTheStateIsFlattened)

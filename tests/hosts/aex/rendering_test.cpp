@@ -188,8 +188,8 @@ TEST_F(Rendering, RendersOnSeveralThreadsNeverSeeAHalfRestoredState)
         want_second.push_back(expected(second, inst->input));
     }
     ASSERT_NE(want_first[0].bytes, want_second[0].bytes);
-    // Records that share the renderers' tokens: restoring them changes the
-    // state of the components being rendered.
+    // The renderers' own records with either state: restoring them changes
+    // the state of the components being rendered.
     std::vector<std::vector<std::uint8_t>> first_records, second_records;
     for (int t = 0; t < renderers; ++t) {
         first_records.push_back(make_flat(sequence_magic, 500 + t, first.state()));
@@ -212,13 +212,11 @@ TEST_F(Rendering, RendersOnSeveralThreadsNeverSeeAHalfRestoredState)
             }
         });
 
-    // Meanwhile the main thread restores states and adds instances.
+    // Meanwhile the main thread restores the renderers' own data with other
+    // states (undo) and adds instances.
     for (int round = 0; round < 60; ++round) {
-        for (int t = 0; t < renderers; ++t) {
-            command_result r;
-            host->open(round % 2 ? first_records[t] : second_records[t], &r);
-            EXPECT_EQ(r.err, PF_Err_NONE);
-        }
+        for (int t = 0; t < renderers; ++t)
+            EXPECT_EQ(host->revert(instances[t], round % 2 ? first_records[t] : second_records[t]).err, PF_Err_NONE);
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(host->sequence_setup(host->create_instance()).err, PF_Err_NONE);
     }
@@ -236,4 +234,52 @@ TEST_F(Rendering, RendersOnSeveralThreadsNeverSeeAHalfRestoredState)
         ASSERT_EQ(host->render_frame(instances[t], out).err, PF_Err_NONE);
         EXPECT_EQ(out.bytes, want_first[t].bytes) << t;
     }
+}
+
+TEST_F(Rendering, EachRenderDrawsWithItsOwnFramesValues)
+{
+    // One analysis; Gamma keyframed from 0.5 to 3.5.
+    reference_effect low, high;
+    low.analyse(21, 0.5f);
+    high.analyse(21, 3.5f);
+    instance* inst = analysed_instance(low, 0x5eed, 8);
+    std::vector<PF_ParamDef> at_low = inst->params;
+    store_host_values(*high.component, *inst);
+    std::vector<PF_ParamDef> at_high = inst->params;
+    const frame want_low = expected(low, inst->input);
+    const frame want_high = expected(high, inst->input);
+    ASSERT_NE(want_low.bytes, want_high.bytes);
+
+    // Frame B is set up between frame A's set-up and A's render.
+    frame out = frame::make(37, 23, 8);
+    ASSERT_EQ(host->frame_setup_at(inst, at_low).err, PF_Err_NONE);
+    ASSERT_EQ(host->frame_setup_at(inst, at_high).err, PF_Err_NONE);
+    ASSERT_EQ(host->render_at(inst, out, at_low).err, PF_Err_NONE);
+    EXPECT_EQ(out.bytes, want_low.bytes);
+    ASSERT_EQ(host->render_at(inst, out, at_high).err, PF_Err_NONE);
+    EXPECT_EQ(out.bytes, want_high.bytes);
+    EXPECT_EQ(host->frame_setdown(inst).err, PF_Err_NONE);
+    EXPECT_EQ(host->frame_setdown(inst).err, PF_Err_NONE);
+
+    // Frames of both times on several threads, commands interleaved freely.
+    host->set_iterate_threads(2);
+    std::atomic<int> wrong{0}, errors{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            frame mine = frame::make(37, 23, 8);
+            for (int i = 0; i < 40; ++i) {
+                const bool is_low = (i + t) % 2 == 0;
+                const std::vector<PF_ParamDef>& values = is_low ? at_low : at_high;
+                if (host->frame_setup_at(inst, values).err || host->render_at(inst, mine, values).err ||
+                    host->frame_setdown(inst).err)
+                    ++errors;
+                else if (mine.bytes != (is_low ? want_low : want_high).bytes)
+                    ++wrong;
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(errors.load(), 0);
+    EXPECT_EQ(wrong.load(), 0);
 }

@@ -4,9 +4,15 @@
 
 #include "aex_test_support.h"
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string>
+#include <thread>
 
 using namespace aexsim;
 using namespace aextest;
@@ -97,6 +103,30 @@ TEST_F(SequenceData, TokensAreDistinctAndMadeOfTwoRandomWords)
     EXPECT_EQ(tokens.size(), 20u);
 }
 
+TEST_F(SequenceData, SetupsOnSeveralThreadsEachMakeAnInstanceOfTheirOwn)
+{
+    constexpr int threads = 4, each = 10;
+    std::vector<instance*> made;
+    for (int i = 0; i < threads * each; ++i)
+        made.push_back(host->create_instance());
+    std::atomic<int> failures{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (int i = t * each; i < (t + 1) * each; ++i)
+                if (host->sequence_setup(made[static_cast<std::size_t>(i)]).err)
+                    ++failures;
+        });
+    for (auto& w : workers)
+        w.join();
+    EXPECT_EQ(failures.load(), 0);
+    std::set<std::uint64_t> tokens;
+    for (instance* inst : made)
+        tokens.insert(token_of(host->handle_bytes(inst->sequence_data)));
+    EXPECT_EQ(tokens.size(), made.size());
+    EXPECT_NE(host->about().message().find("Host name: "), std::string::npos);
+}
+
 TEST_F(SequenceData, ProjectSavedAndReopenedRendersTheSame)
 {
     reference_effect ref;
@@ -121,24 +151,63 @@ TEST_F(SequenceData, ProjectSavedAndReopenedRendersTheSame)
     EXPECT_EQ(host->save(reopened), project);
 }
 
-TEST_F(SequenceData, DuplicatedInstancesShareOneComponent)
+TEST_F(SequenceData, DuplicatedAndImportedInstancesRenderWithTheirOwnSettings)
 {
-    reference_effect first, second;
+    reference_effect first, moved, second;
     first.analyse(1);
+    moved.analyse(1, 2.5f);  // the same analysis, another Gamma
     second.analyse(2, 2.0f, 60.0f);
     instance* original = restore(make_flat(sequence_magic, 77, first.state()), &first);
     instance* copy = host->duplicate(original);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(token_of(host->save(copy)), 77u);
+    // The copy keeps its record's settings under a token of its own, written into its record.
+    const std::vector<std::uint8_t> copied = host->save(copy);
+    EXPECT_NE(token_of(copied), 77u);
+    EXPECT_EQ(state_of(copied), first.state());
+    EXPECT_EQ(token_of(host->save(original)), 77u);
     EXPECT_EQ(rendered(copy).bytes, rendered(original).bytes);
 
-    // Restoring a record with the same token applies its state to the shared
-    // component: the original now saves the second state.
-    instance* third = restore(make_flat(sequence_magic, 77, second.state()), &second);
-    EXPECT_EQ(state_of(host->save(original)), second.state());
+    // The copy's Gamma moves; each renders with its own, also side by side.
+    store_host_values(*moved.component, *copy);
+    const frame want_original = expected(first, original->input);
+    const frame want_copy = expected(moved, copy->input);
+    ASSERT_NE(want_original.bytes, want_copy.bytes);
+    std::atomic<int> wrong{0};
+    {
+        std::vector<std::thread> threads;
+        for (instance* inst : {original, copy})
+            threads.emplace_back([&, inst] {
+                const frame& want = inst == original ? want_original : want_copy;
+                for (int i = 0; i < 100; ++i) {
+                    frame out = frame::make(inst->input.width, inst->input.height, inst->input.bits);
+                    if (host->render_frame(inst, out).err || out.bytes != want.bytes)
+                        ++wrong;
+                }
+            });
+        for (auto& t : threads)
+            t.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(state_of(host->save(original)), first.state());
+
+    // A project imported with a record whose token is live here: it gets its
+    // own component, and the open instance keeps its settings.
+    instance* imported = restore(make_flat(sequence_magic, 77, second.state()), &second);
+    EXPECT_NE(token_of(host->save(imported)), 77u);
+    EXPECT_NE(token_of(host->save(imported)), token_of(copied));
+    EXPECT_EQ(state_of(host->save(imported)), second.state());
+    EXPECT_EQ(rendered(imported).bytes, expected(second, imported->input).bytes);
+    EXPECT_EQ(state_of(host->save(original)), first.state());
+    EXPECT_EQ(rendered(original).bytes, want_original.bytes);
+
+    // The same instance restored again (an undo in its own data) keeps its token and takes the state.
+    ASSERT_EQ(host->revert(original, make_flat(sequence_magic, 77, second.state())).err, PF_Err_NONE);
     store_host_values(*second.component, *original);
+    const std::vector<std::uint8_t> reverted = host->save(original);
+    EXPECT_EQ(token_of(reverted), 77u);
+    EXPECT_EQ(state_of(reverted), second.state());
     EXPECT_EQ(rendered(original).bytes, expected(second, original->input).bytes);
-    EXPECT_EQ(rendered(third).bytes, rendered(original).bytes);
+    EXPECT_EQ(rendered(copy).bytes, want_copy.bytes);
 }
 
 TEST_F(SequenceData, MagicIsCheckedOnlyForAnUnregisteredToken)
@@ -178,17 +247,43 @@ TEST_F(SequenceData, OldRecordsAreResizedToTheCurrentState)
     restore(make_flat(sequence_magic, 556, parameters_only), nullptr, PF_Err_INTERNAL_STRUCT_DAMAGED);
 }
 
-TEST_F(SequenceData, DamagedRecordsAreRefusedOrStartAfresh)
+TEST_F(SequenceData, DamagedRecordsStartAfreshWithAValidRecord)
 {
-    reference_effect ref;
-    std::vector<std::uint8_t> flat = make_flat(sequence_magic, 1234, ref.state());
-    // A state size beyond the data would read past the host's block.
-    std::vector<std::uint8_t> overlong = flat;
-    std::int32_t huge = 1 << 30;
-    std::memcpy(overlong.data() + 4, &huge, 4);
-    instance* inst = restore(overlong, nullptr, PF_Err_INTERNAL_STRUCT_DAMAGED);
-    frame out = frame::make(16, 9, 8);
-    EXPECT_EQ(host->render_frame(inst, out).err, PF_Err_INTERNAL_STRUCT_DAMAGED);
+    reference_effect ref, fresh;  // fresh: a default component
+    ref.analyse(3);
+    const std::vector<std::uint8_t> flat = make_flat(sequence_magic, 1234, ref.state());
+    struct damage {
+        const char* what;
+        std::int32_t state_size;
+    } cases[] = {{"empty state", 0}, {"negative size", -1}, {"beyond the data", 1 << 30}};
+    std::uint8_t token_byte = 0x40;
+    for (const damage& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> damaged = flat;
+        damaged[8] = ++token_byte;  // a token of its own per case
+        if (c.state_size <= 0)
+            damaged.resize(16);  // what a writer that lost the state would leave
+        std::memcpy(damaged.data() + 4, &c.state_size, 4);
+        command_result r;
+        instance* inst = restore(damaged, nullptr, PF_Err_NONE, &r);
+        // Said once, in the message field the host shows.
+        EXPECT_TRUE(r.out.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE);
+        EXPECT_NE(r.message().find("could not be read"), std::string::npos) << r.message();
+        const std::vector<std::uint8_t> now = host->handle_bytes(inst->sequence_data);
+        EXPECT_EQ(magic_of(now), sequence_magic);
+        EXPECT_EQ(token_of(now), token_of(damaged));
+        EXPECT_EQ(state_of(now), fresh.state());
+        EXPECT_EQ(state_size_of(now), static_cast<std::int32_t>(fresh.state().size()));
+        EXPECT_EQ(rendered(inst).bytes, expected(fresh, inst->input).bytes);
+        // Later flattens succeed and carry what changes afterwards.
+        command_result saved;
+        EXPECT_EQ(host->save(inst, &saved), now);
+        EXPECT_EQ(saved.err, PF_Err_NONE);
+        store_host_values(*ref.component, *inst);
+        frame out = frame::make(inst->input.width, inst->input.height, inst->input.bits);
+        ASSERT_EQ(host->render_frame(inst, out).err, PF_Err_NONE);
+        EXPECT_NE(state_of(host->save(inst)), fresh.state());
+    }
 
     // Fewer bytes than a header: a fresh instance with a new token.
     for (std::size_t n : {0u, 7u, 15u}) {
@@ -196,20 +291,51 @@ TEST_F(SequenceData, DamagedRecordsAreRefusedOrStartAfresh)
         std::vector<std::uint8_t> now = host->handle_bytes(short_one->sequence_data);
         EXPECT_EQ(magic_of(now), sequence_magic) << n;
         EXPECT_NE(token_of(now), 1234u) << n;
-        EXPECT_EQ(state_of(now), ref.state()) << n;
+        EXPECT_EQ(state_of(now), fresh.state()) << n;
     }
     // No data at all.
     instance* none = host->create_instance();
     EXPECT_EQ(host->sequence_resetup(none).err, PF_Err_INTERNAL_STRUCT_DAMAGED);
 }
 
-TEST_F(SequenceData, AnEmptyStateIsOfferedAndRefusedButTheTokenIsKept)
+TEST_F(SequenceData, AnUnreadableStateOfALiveInstanceStartsItAfresh)
 {
-    instance* inst = restore(make_flat(sequence_magic, 4242, {}), nullptr, PF_Err_INTERNAL_STRUCT_DAMAGED);
-    frame out = frame::make(16, 9, 8);
-    EXPECT_EQ(host->render_frame(inst, out).err, PF_Err_NONE);
-    reference_effect fresh;  // a default component
-    EXPECT_EQ(out.bytes, expected(fresh, inst->input).bytes);
+    reference_effect ref, fresh;
+    ref.analyse(6);
+    instance* inst = restore(make_flat(sequence_magic, 4242, ref.state()), &ref);
+    // Its own data comes back damaged (the state's first bytes lost).
+    std::vector<std::uint8_t> damaged = make_flat(sequence_magic, 4242, ref.state());
+    std::fill(damaged.begin() + 16, damaged.begin() + 24, 0xff);
+    command_result r = host->revert(inst, damaged);
+    EXPECT_EQ(r.err, PF_Err_NONE);
+    EXPECT_NE(r.message().find("could not be read"), std::string::npos) << r.message();
+    EXPECT_EQ(token_of(host->handle_bytes(inst->sequence_data)), 4242u);
+    EXPECT_EQ(state_of(host->handle_bytes(inst->sequence_data)), fresh.state());
+    EXPECT_EQ(host->sequence_flatten(inst).err, PF_Err_NONE);
+}
+
+TEST_F(SequenceData, RemovedInstancesGiveTheirMemoryBack)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators keep freed memory";
+#else
+    auto in_use = [] { return mallinfo2().uordblks; };
+    auto cycle = [&] {
+        instance* inst = host->create_instance();
+        ASSERT_EQ(host->sequence_setup(inst).err, PF_Err_NONE);
+        ASSERT_EQ(host->sequence_setdown(inst).err, PF_Err_NONE);
+    };
+    cycle();  // the first one may set up what stays for the process
+    const std::size_t before = in_use();
+    for (int i = 0; i < 2000; ++i)
+        cycle();
+    const std::size_t after = in_use();
+    const std::size_t growth = after > before ? after - before : 0;
+    // A component holds about 1 MB; what stays per removed instance is its
+    // token and the host's own record of the instance.
+    EXPECT_LT(growth, std::size_t{64} << 20);
+    RecordProperty("heap_growth_bytes", std::to_string(growth));
+#endif
 }
 
 TEST_F(SequenceData, FlattenRefusesARecordOfAnotherSize)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <thread>
 
 namespace tonvane_ofx {
@@ -372,6 +373,40 @@ TEST_F(EditorSession, AFailureEndsTheSessionAsACloseWould)
         EXPECT_TRUE(parent->children().empty());
         EXPECT_EQ(c.count(qv1::event_render), 0);
     }
+}
+
+TEST_F(EditorSession, AnEditorEventThatThrowsLeavesTheSessionOpenUntilItIsClosed)
+{
+    log_lines log;
+    instance i(parent_pointer());
+    recording_component& c = *i.component;
+    frame_buffer f(16, 16);
+    // At idle 1 an event of the editor (a timer, as the toolkit's menus and
+    // controls use) is set to throw once; the user closes the editor three
+    // idles after it did.
+    bool fired = false;
+    int fired_at = -1;
+    platform::timer_id timer = 0;
+    auto close = close_when(c, [&] { return fired_at >= 0 && c.idles >= fired_at + 3; });
+    c.script = [&] {
+        if (c.idles == 1)
+            timer = platform::add_timer(1, [&] {
+                platform::remove_timer(timer);
+                fired = true;
+                throw std::runtime_error("cannot read preset");
+            });
+        if (fired && fired_at < 0)
+            fired_at = c.idles;
+        close();
+    };
+    tonvane_ofx::RunGUILoop(i.component, i.host, f.frame);
+    ASSERT_TRUE(fired);
+    EXPECT_GE(c.idles, fired_at + 3) << "the session ended with the event";
+    EXPECT_EQ(log.count("Exception in editor session: cannot read preset"), 0);
+    EXPECT_EQ(log.count("Uncaught exception in a timer: cannot read preset"), 1);
+    ASSERT_TRUE(c.view_made);
+    EXPECT_FALSE(c.view_made->is_open());
+    EXPECT_TRUE(parent->children().empty());
 }
 
 TEST_F(EditorSession, WithoutParentOrViewNothingOpens)

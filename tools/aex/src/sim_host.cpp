@@ -1329,6 +1329,12 @@ struct param_copies {
             std::lock_guard lock(inst.params_mutex);
             defs = inst.params;
         }
+        point();
+    }
+    // Values of the instance's parameters at another time (keyframes).
+    explicit param_copies(const std::vector<PF_ParamDef>& values) : defs(values) { point(); }
+    void point()
+    {
         for (auto& d : defs) {
             d.uu.change_flags = PF_ChangeFlag_NONE;
             ptrs.push_back(&d);
@@ -1365,6 +1371,21 @@ command_result sim_host::frame_setup(instance* inst)
 command_result sim_host::render(instance* inst, frame& output)
 {
     param_copies copies(*inst);
+    copies.defs[0].u.ld = inst->input.world();
+    PF_EffectWorld out = output.world();
+    return send(PF_Cmd_RENDER, inst, copies.ptrs.data(), &out);
+}
+
+command_result sim_host::frame_setup_at(instance* inst, const std::vector<PF_ParamDef>& values)
+{
+    param_copies copies(values);
+    copies.defs[0].u.ld = inst->input.world();
+    return send(PF_Cmd_FRAME_SETUP, inst, copies.ptrs.data());
+}
+
+command_result sim_host::render_at(instance* inst, frame& output, const std::vector<PF_ParamDef>& values)
+{
+    param_copies copies(values);
     copies.defs[0].u.ld = inst->input.world();
     PF_EffectWorld out = output.world();
     return send(PF_Cmd_RENDER, inst, copies.ptrs.data(), &out);
@@ -1424,6 +1445,25 @@ instance* sim_host::open(const std::vector<std::uint8_t>& flat, command_result* 
     if (result)
         *result = r;
     return inst;
+}
+
+command_result sim_host::revert(instance* inst, const std::vector<std::uint8_t>& flat)
+{
+    {
+        std::lock_guard lock(mutex_);
+        auto* h = reinterpret_cast<handle_rec*>(inst->sequence_data);
+        if (!handles_.count(h) || h->bytes.size() != flat.size()) {
+            command_result refused;
+            refused.err = PF_Err_BAD_CALLBACK_PARAM;
+            return refused;
+        }
+        // Only the bytes that differ are written: renders may read the
+        // record's header meanwhile, as they may in a host.
+        for (std::size_t i = 0; i < flat.size(); ++i)
+            if (h->bytes[i] != flat[i])
+                h->bytes[i] = flat[i];
+    }
+    return sequence_resetup(inst);
 }
 
 instance* sim_host::duplicate(instance* source, command_result* result)

@@ -153,6 +153,10 @@ public:
     command_result frame_setup(instance* inst);
     command_result render(instance* inst, frame& output);
     command_result frame_setdown(instance* inst);
+    // Frame set-up and render of a frame at another time, with the values the
+    // instance's parameters have there (index 0, the input, is filled in).
+    command_result frame_setup_at(instance* inst, const std::vector<PF_ParamDef>& values);
+    command_result render_at(instance* inst, frame& output, const std::vector<PF_ParamDef>& values);
     // Frame set-up, render and set-down of the instance's input into output,
     // serialised per instance when the effect asked for it.
     command_result render_frame(instance* inst, frame& output);
@@ -165,6 +169,9 @@ public:
     std::vector<std::uint8_t> save(instance* inst, command_result* result = nullptr);
     instance* open(const std::vector<std::uint8_t>& flat, command_result* result = nullptr);
     instance* duplicate(instance* inst, command_result* result = nullptr);
+    // An undo: the instance's own data goes back to an earlier record of the
+    // same size, in the same handle, and is set up again.
+    command_result revert(instance* inst, const std::vector<std::uint8_t>& flat);
 
     // ---- what the host holds ----
     const std::vector<PF_ParamDef>& published() const { return published_; }
