@@ -5,6 +5,7 @@
 
 #include "aex_host/host_window.h"
 #include "aex_test_support.h"
+#include "editor_preset_menu.h"
 #include "host_applications.h"
 #include "test_display.h"
 
@@ -35,13 +36,6 @@ constexpr int editor_column_width = 494;
 // the input histogram (ending 142.5 down the panel), 400 further down.
 constexpr int saturation_x_from_column = 241;
 constexpr int saturation_y = 64 + 142 + 400 + 20;
-
-// The preset menu's opener in the toolbar's lower row (from 32 to 64): the
-// right end of the 160 wide menu that starts 20 into the column.
-constexpr int menu_opener_x_from_column = 20 + 160 - 8;
-constexpr int menu_opener_y = 32 + 16;
-// The drawn menu's background, (47, 47, 47) nearly opaque.
-constexpr unsigned menu_background = 0x2f2f2f;
 
 // The editor's preview area, pixel by pixel.
 std::vector<unsigned> preview_pixels(const host_window& window, host_window::handle editor)
@@ -258,24 +252,12 @@ TEST_P(EditorSession, ASessionOnARecordThatLostItsStateReachesTheProject)
     EXPECT_EQ(token_of(host->handle_bytes(restored->sequence_data)), token);
 }
 
-// Pixels of the menu's background in the column below the preset menu.
-std::size_t menu_background_pixels(const host_window& window, host_window::handle editor)
+// Pixels of the preset menu's drawn list in the editor's picture.
+std::size_t menu_list_pixels(const host_window& window, host_window::handle editor)
 {
     int width = 0, height = 0;
     const std::vector<unsigned> shot = window.capture(editor, width, height);
-    std::size_t count = 0;
-    for (int y = 32; y < std::min(height, 200); ++y)
-        for (int x = std::max(0, width - editor_column_width); x < width; ++x) {
-            const unsigned p = shot[static_cast<std::size_t>(y * width + x)];
-            bool near = true;
-            for (int shift : {0, 8, 16}) {
-                const int channel = static_cast<int>((p >> shift) & 0xff);
-                const int wanted = static_cast<int>((menu_background >> shift) & 0xff);
-                near = near && std::abs(channel - wanted) <= 2;
-            }
-            count += near ? 1 : 0;
-        }
-    return count;
+    return test_support::preset_menu_list_pixels(shot, width, height);
 }
 
 // Preset entries whose files cannot be read, picked in the editor's own menu
@@ -311,10 +293,13 @@ TEST_P(EditorSession, APresetThatCannotBeReadIsReportedAndTheSessionStillReaches
         int width = 0, height = 0;
         window->capture(seen.editor, width, height);
         const int column = width - editor_column_width;
+        const std::size_t closed = menu_list_pixels(*window, seen.editor);
         for (int entry = 0; entry < 2; ++entry) {
-            const std::size_t closed = menu_background_pixels(*window, seen.editor);
-            window->click(seen.editor, column + menu_opener_x_from_column, menu_opener_y);
-            if (!eventually([&] { return menu_background_pixels(*window, seen.editor) > closed + 1000; }))
+            // The list of the pick before has gone: the editor takes clicks again.
+            if (!eventually([&] { return menu_list_pixels(*window, seen.editor) < closed + 200; }))
+                break;
+            window->click(seen.editor, column + test_support::menu_opener_x_from_column, test_support::menu_opener_y);
+            if (!eventually([&] { return menu_list_pixels(*window, seen.editor) > closed + 1000; }))
                 break;
             ++seen.menus_opened;
             window->press_key(seen.editor, XK_Down);
