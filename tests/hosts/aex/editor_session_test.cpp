@@ -278,11 +278,19 @@ TEST_P(EditorSession, APresetThatCannotBeReadIsReportedAndTheSessionStillReaches
     ASSERT_EQ(mkfifo((presets / "Pipe.json").c_str(), 0644), 0);
     fs::create_directory_symlink(elsewhere, presets / "X.json");
 
+    // The notice as this tree's alert shows it.
+    std::vector<unsigned> notice;
+    test_support::show_alert("Tonvane", "Error loading preset", [&](unsigned long dialog) {
+        int width = 0, height = 0;
+        notice = window->capture(dialog, width, height);
+    });
+    ASSERT_FALSE(notice.empty());
+
     struct user_view {
         host_window::handle editor = 0;
         bool first_preview = false;
         int menus_opened = 0;
-        std::vector<std::string> alerts;  // the titles of the alerts answered
+        std::vector<bool> alerts;  // each alert answered: did it show the notice
         bool open_after_alerts = false;
     } seen;
     auto user = std::async(std::launch::async, [&] {
@@ -307,7 +315,10 @@ TEST_P(EditorSession, APresetThatCannotBeReadIsReportedAndTheSessionStillReaches
             const host_window::handle alert = window->wait_for_title("Tonvane", window_timeout_ms);
             if (!alert)
                 break;
-            seen.alerts.push_back(window->title_of(alert));
+            seen.alerts.push_back(eventually([&] {
+                int width = 0, height = 0;
+                return window->capture(alert, width, height) == notice;
+            }));
             window->press_key(alert, XK_Return);
             window->wait_until_closed(alert, window_timeout_ms);
         }
@@ -321,7 +332,7 @@ TEST_P(EditorSession, APresetThatCannotBeReadIsReportedAndTheSessionStillReaches
     ASSERT_NE(seen.editor, 0u) << "no editor window beside the host's";
     EXPECT_TRUE(seen.first_preview) << "the preview never showed the frame";
     EXPECT_EQ(seen.menus_opened, 2) << "the preset menu did not open";
-    EXPECT_EQ(seen.alerts, (std::vector<std::string>{"Tonvane", "Tonvane"}));
+    EXPECT_EQ(seen.alerts, (std::vector<bool>{true, true})) << "not the notice \"Error loading preset\"";
     EXPECT_TRUE(seen.open_after_alerts) << "the editor went away";
     EXPECT_FALSE(window->is_shown(seen.editor));
     EXPECT_EQ(r.err, PF_Err_NONE);

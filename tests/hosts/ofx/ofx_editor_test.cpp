@@ -5,6 +5,7 @@
 
 #include "plugin_session.h"
 #include "sample_state.h"
+#include "test_display.h"
 
 #include "editor_preset_menu.h"
 #include "ofxhost/host_window.h"
@@ -272,12 +273,20 @@ TEST(OfxEditor, APresetThatCannotBeReadIsReportedAndTheSessionStillWritesBack)
     ASSERT_EQ(mkfifo((presets / "Pipe.json").c_str(), 0644), 0);
     fs::create_directory_symlink(home.dir / "elsewhere", presets / "X.json");
 
+    // The notice as this tree's alert shows it.
+    std::vector<unsigned> notice;
+    test_support::show_alert("Tonvane", "Error loading preset", [&](unsigned long dialog) {
+        int width = 0, height = 0;
+        notice = ofxhost::capture(dialog, width, height);
+    });
+    ASSERT_FALSE(notice.empty());
+
     session s(tonvane_bundle);
     auto inst = s.create();
     const rgba_image frame = ofxsample::sample_frame(320, 180);
     gui_request request(s, *inst, frame);
     int menus_opened = 0;
-    std::vector<std::string> alerts;
+    std::vector<bool> alerts;  // each alert answered: did it show the notice
     bool open_after_alerts = false;
     // Waits for the analysed preview and leaves the editor open for the picks.
     user u(host, 2, +[](unsigned long) { return true; });
@@ -303,7 +312,10 @@ TEST(OfxEditor, APresetThatCannotBeReadIsReportedAndTheSessionStillWritesBack)
             std::vector<unsigned long> shown;
             if (!within_a_while([&] { return !(shown = ofxhost::windows_titled("Tonvane")).empty(); }))
                 break;
-            alerts.push_back(ofxhost::window_title(shown[0]));
+            alerts.push_back(within_a_while([&] {
+                int width = 0, height = 0;
+                return ofxhost::capture(shown[0], width, height) == notice;
+            }));
             input.press(shown[0], XK_Return);
             within_a_while([&] { return ofxhost::windows_titled("Tonvane").empty(); });
         }
@@ -316,7 +328,7 @@ TEST(OfxEditor, APresetThatCannotBeReadIsReportedAndTheSessionStillWritesBack)
     EXPECT_EQ(rendered, kOfxStatOK);
     ASSERT_EQ(u.editors.size(), 1u) << "no editor window over the host's";
     EXPECT_EQ(menus_opened, 2) << "the preset menu did not open";
-    EXPECT_EQ(alerts, (std::vector<std::string>{"Tonvane", "Tonvane"}));
+    EXPECT_EQ(alerts, (std::vector<bool>{true, true})) << "not the notice \"Error loading preset\"";
     EXPECT_TRUE(open_after_alerts) << "the editor went away";
     EXPECT_TRUE(host.children().empty());
     auto written = writes_by_name(*inst);
