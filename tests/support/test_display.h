@@ -46,10 +46,4 @@ bool pump_until(const std::function<bool()>& pred, int max_ms = 2000);
 // Pumps the shared event loop for ms milliseconds.
 void pump_for(int ms);
 
-// Shows this tree's alert dialog (one "OK" button) with the title and message
-// on the shared event loop, calls `shown` with its drawn window, then answers
-// it with Enter (XTest). For comparing a plug-in's alert with the one it must show.
-void show_alert(const std::string& title, const std::string& message,
-                const std::function<void(unsigned long dialog)>& shown);
-
 } // namespace test_support

@@ -7,6 +7,7 @@
 #include "aex_test_support.h"
 #include "editor_preset_menu.h"
 #include "host_applications.h"
+#include "shown_alert.h"
 #include "test_display.h"
 
 #include <X11/keysym.h>

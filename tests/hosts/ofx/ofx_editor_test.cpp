@@ -5,7 +5,7 @@
 
 #include "plugin_session.h"
 #include "sample_state.h"
-#include "test_display.h"
+#include "shown_alert.h"
 
 #include "editor_preset_menu.h"
 #include "ofxhost/host_window.h"
