@@ -22,7 +22,13 @@ bool write_and_close(int fd, const std::function<bool(std::FILE*)>& write)
         close(fd);
         return false;
     }
-    bool ok = write(file);
+    bool ok = false;
+    try {
+        ok = write(file);
+    } catch (...) {
+        std::fclose(file);
+        throw;
+    }
     ok = std::fflush(file) == 0 && ok;
     return std::fclose(file) == 0 && ok;
 }
@@ -42,6 +48,13 @@ std::string resolved(const std::string& path)
     return target;
 }
 
+// Closes the descriptor however the scope is left: a buffer that cannot be
+// had throws std::bad_alloc half-way through a read.
+struct closing_fd {
+    int fd;
+    ~closing_fd() { close(fd); }
+};
+
 } // namespace
 
 bool read_regular_file(const std::string& path, std::size_t max_size, std::string& text)
@@ -51,6 +64,7 @@ bool read_regular_file(const std::string& path, std::size_t max_size, std::strin
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
+    const closing_fd closer{fd};
     struct stat info;
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
               static_cast<unsigned long long>(info.st_size) <= max_size;
@@ -78,7 +92,6 @@ bool read_regular_file(const std::string& path, std::size_t max_size, std::strin
         }
         text.resize(ok ? filled : 0);
     }
-    close(fd);
     if (!ok)
         text.clear();
     return ok;
@@ -113,7 +126,15 @@ bool replace_file(const std::string& path, const std::function<bool(std::FILE*)>
         return false;
     if (exists)
         fchmod(fd, existing.st_mode & 07777);
-    if (!write_and_close(fd, write) || rename(temporary.c_str(), target.c_str()) != 0) {
+    bool written = false;
+    try {
+        written = write_and_close(fd, write);
+    } catch (...) {
+        // The earlier file stays as it was, and nothing is left beside it.
+        unlink(temporary.c_str());
+        throw;
+    }
+    if (!written || rename(temporary.c_str(), target.c_str()) != 0) {
         unlink(temporary.c_str());
         return false;
     }

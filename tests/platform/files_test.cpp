@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 
 #include <sys/stat.h>
@@ -77,6 +78,26 @@ TEST_F(Files, AReplacedFileIsWholeOrUnchanged)
     EXPECT_FALSE(platform::replace_file(file("missing/x.cube"), write_text("x")));
     // Nothing is left beside the files.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+}
+
+// A writer that throws part-way (out of memory for its text): the exception
+// reaches the caller, the earlier file is unchanged and nothing is left open
+// or beside it.
+TEST_F(Files, AWriterThatThrowsLeavesTheEarlierFileAndNothingElse)
+{
+    std::ofstream(file("grade.cube")) << "earlier";
+    const auto open_fds = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
+    const auto fds = open_fds();
+    EXPECT_THROW(platform::replace_file(file("grade.cube"),
+                                        [](std::FILE* f) {
+                                            std::fputs("half", f);
+                                            throw std::bad_alloc();
+                                            return true;
+                                        }),
+                 std::bad_alloc);
+    EXPECT_EQ(contents(file("grade.cube")), "earlier");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_EQ(open_fds(), fds);
 }
 
 } // namespace

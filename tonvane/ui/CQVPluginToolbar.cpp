@@ -370,13 +370,17 @@ void CQVPluginToolbar::runLutExport(icomponent_v1& locked)
     auto* exporter = dynamic_cast<lut_exporter*>(found);
     if (!exporter)
         return;
-    lut_argb_variable lut;
-    if (!exporter->get_lut(&lut)) {
-        alert(text_error_exporting_lut, false);
-        return;
+    bool written = false;
+    try {
+        lut_argb_variable lut;
+        written = exporter->get_lut(&lut) && (target.format == lut_file_format::three_dl
+                                                  ? export_lut_3dl(lut, target.path)
+                                                  : export_lut_cube(lut, target.path));
+    } catch (...) {
+        // Out of memory for the table or the text: nothing was exported, and
+        // an earlier file at the path is as it was.
+        written = false;
     }
-    const bool written = target.format == lut_file_format::three_dl ? export_lut_3dl(lut, target.path)
-                                                                     : export_lut_cube(lut, target.path);
     if (!written)
         alert(text_error_exporting_lut, false);
 }
@@ -502,33 +506,44 @@ void CQVPluginToolbar::presetPicked(icomponent_v1& locked)
     // Read once for the check and the load. A file that is no preset at all
     // (a FIFO, a folder, one far too large, no JSON object) changes nothing,
     // not even the undo ring.
-    const preset_document document = read_preset_file(path);
-    if (!document.is_readable()) {
-        alert(text_error_loading_preset, false);
-        return;
-    }
-    std::string reason;
-    if (is_preset_rejected(document, reason)) {
-        if (presetNameEdit)
-            presetNameEdit->setText(preset_title);
-        enableDeleteButton();
-        alert(text_cannot_load_preset + reason, false);
-        return;
-    }
+    bool bracketed = false;
+    try {
+        const preset_document document = read_preset_file(path);
+        if (!document.is_readable()) {
+            alert(text_error_loading_preset, false);
+            return;
+        }
+        std::string reason;
+        if (is_preset_rejected(document, reason)) {
+            if (presetNameEdit)
+                presetNameEdit->setText(preset_title);
+            enableDeleteButton();
+            alert(text_cannot_load_preset + reason, false);
+            return;
+        }
 
-    locked.save_state(true);
-    const bool loaded = load_preset(document);
-    // A failed load may already have reset the parameters; closing the undo
-    // step records that, so undo returns to the settings before the load.
-    if (loaded) {
-        if (presetNameEdit)
-            presetNameEdit->setText(preset_title);
-        enableDeleteButton();
+        locked.save_state(true);
+        bracketed = true;
+        const bool loaded = load_preset(document);
+        // A failed load may already have reset the parameters; closing the undo
+        // step records that, so undo returns to the settings before the load.
+        bracketed = false;
         locked.save_state(false);
-    } else {
-        locked.save_state(false);
+        if (!loaded) {
+            alert(text_error_loading_preset, false);
+            return;
+        }
+    } catch (...) {
+        // Out of memory for a large file, or the component refused the
+        // state: a failed load like any other, its undo step closed.
+        if (bracketed)
+            locked.save_state(false);
         alert(text_error_loading_preset, false);
+        return;
     }
+    if (presetNameEdit)
+        presetNameEdit->setText(preset_title);
+    enableDeleteButton();
 }
 
 void CQVPluginToolbar::savePreset()
@@ -542,11 +557,20 @@ void CQVPluginToolbar::savePreset()
                 presetNameEdit->setText(current->getTitle());
         return;
     }
-    int result = save_preset(name, false);
+    // A save that throws (out of memory while the preset is put together)
+    // wrote nothing, like any other failed save.
+    const auto save = [&](bool overwrite) {
+        try {
+            return save_preset(name, overwrite);
+        } catch (...) {
+            return preset_not_written;
+        }
+    };
+    int result = save(false);
     if (result == preset_exists) {
         if (!alert(text_overwrite_preset, true))
             return;
-        result = save_preset(name, true);
+        result = save(true);
     }
     if (result == preset_saved) {
         rebuildPresetMenu();

@@ -5,12 +5,20 @@
 
 #include "aex_host/host_window.h"
 #include "aex_test_support.h"
+#include "editor_preset_menu.h"
 #include "host_applications.h"
+#include "shown_alert.h"
 #include "test_display.h"
 
+#include <X11/keysym.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <set>
 #include <thread>
@@ -243,6 +251,104 @@ TEST_P(EditorSession, ASessionOnARecordThatLostItsStateReachesTheProject)
     ASSERT_TRUE(reference.apply(state_of(host->handle_bytes(restored->sequence_data))));
     EXPECT_TRUE(reference.component->get_input_histogram().valid) << "the analysis was lost";
     EXPECT_EQ(token_of(host->handle_bytes(restored->sequence_data)), token);
+}
+
+// Pixels of the preset menu's drawn list in the editor's picture.
+std::size_t menu_list_pixels(const host_window& window, host_window::handle editor)
+{
+    int width = 0, height = 0;
+    const std::vector<unsigned> shot = window.capture(editor, width, height);
+    return test_support::preset_menu_list_pixels(shot, width, height);
+}
+
+// Preset entries whose files cannot be read, picked in the editor's own menu
+// with the mouse and keys: each one gives the alert, the editor stays open
+// and closing it hands the session's analysis to the host.
+TEST_P(EditorSession, APresetThatCannotBeReadIsReportedAndTheSessionStillReachesTheProject)
+{
+    if (!test_support::require_display(test_support::display_need::input))
+        return;
+    namespace fs = std::filesystem;
+    const fs::path presets = fs::path(std::getenv("HOME")) / "Quorvel" / "Plugin Presets" / "Tonvane";
+    const fs::path elsewhere = fs::path(std::getenv("HOME")) / "elsewhere";
+    std::error_code ec;
+    fs::remove_all(presets, ec);
+    fs::create_directories(presets);
+    fs::create_directories(elsewhere);
+    // Listed as "Pipe" then "X": one Down from the title, then one more.
+    ASSERT_EQ(mkfifo((presets / "Pipe.json").c_str(), 0644), 0);
+    fs::create_directory_symlink(elsewhere, presets / "X.json");
+
+    // The notice as this tree's alert shows it.
+    std::vector<unsigned> notice;
+    test_support::show_alert("Tonvane", "Error loading preset", [&](unsigned long dialog) {
+        int width = 0, height = 0;
+        notice = window->capture(dialog, width, height);
+    });
+    ASSERT_FALSE(notice.empty());
+
+    struct user_view {
+        host_window::handle editor = 0;
+        bool first_preview = false;
+        int menus_opened = 0;
+        std::vector<bool> alerts;  // each alert answered: did it show the notice
+        bool open_after_alerts = false;
+    } seen;
+    auto user = std::async(std::launch::async, [&] {
+        seen.editor = window->wait_for_child(window_timeout_ms);
+        if (!seen.editor)
+            return;
+        seen.first_preview = eventually([&] { return preview_colours(*window, seen.editor) >= 64; });
+        int width = 0, height = 0;
+        window->capture(seen.editor, width, height);
+        const int column = width - editor_column_width;
+        const std::size_t closed = menu_list_pixels(*window, seen.editor);
+        for (int entry = 0; entry < 2; ++entry) {
+            // The list of the pick before has gone: the editor takes clicks again.
+            if (!eventually([&] { return menu_list_pixels(*window, seen.editor) < closed + 200; }))
+                break;
+            window->click(seen.editor, column + test_support::menu_opener_x_from_column, test_support::menu_opener_y);
+            if (!eventually([&] { return menu_list_pixels(*window, seen.editor) > closed + 1000; }))
+                break;
+            ++seen.menus_opened;
+            window->press_key(seen.editor, XK_Down);
+            window->press_key(seen.editor, XK_Return);
+            const host_window::handle alert = window->wait_for_title("Tonvane", window_timeout_ms);
+            if (!alert)
+                break;
+            seen.alerts.push_back(eventually([&] {
+                int width = 0, height = 0;
+                return window->capture(alert, width, height) == notice;
+            }));
+            window->press_key(alert, XK_Return);
+            window->wait_until_closed(alert, window_timeout_ms);
+        }
+        seen.open_after_alerts = window->is_shown(seen.editor);
+        window->request_close(seen.editor);
+        window->wait_until_closed(seen.editor, window_timeout_ms);
+    });
+    const command_result r = host->do_dialog(inst);
+    user.get();
+
+    ASSERT_NE(seen.editor, 0u) << "no editor window beside the host's";
+    EXPECT_TRUE(seen.first_preview) << "the preview never showed the frame";
+    EXPECT_EQ(seen.menus_opened, 2) << "the preset menu did not open";
+    EXPECT_EQ(seen.alerts, (std::vector<bool>{true, true})) << "not the notice \"Error loading preset\"";
+    EXPECT_TRUE(seen.open_after_alerts) << "the editor went away";
+    EXPECT_FALSE(window->is_shown(seen.editor));
+    EXPECT_EQ(r.err, PF_Err_NONE);
+
+    // The session reached the project: "Histogram Ready" on, the analysis in the record.
+    EXPECT_EQ(inst->params[host_index("Histogram Ready")].u.bd.value, 1);
+    reference_effect reference;
+    ASSERT_TRUE(reference.apply(state_of(host->handle_bytes(inst->sequence_data))));
+    EXPECT_TRUE(reference.component->get_input_histogram().valid) << "the analysis was lost";
+    EXPECT_EQ(host->handle_locks(inst->sequence_data), 0);
+    // Both files are as they were.
+    EXPECT_TRUE(fs::is_fifo(presets / "Pipe.json"));
+    EXPECT_TRUE(fs::is_symlink(presets / "X.json"));
+    fs::remove_all(presets, ec);
+    fs::remove_all(elsewhere, ec);
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 
 #include "plugin_session.h"
 #include "sample_state.h"
+#include "shown_alert.h"
 
+#include "editor_preset_menu.h"
 #include "ofxhost/host_window.h"
 #include "ofxhost/image_io.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -22,6 +25,7 @@
 #include <chrono>
 #include <thread>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +103,66 @@ struct user {
             thread.join();
     }
 };
+
+// A user's mouse and keyboard on a display connection of their own (XTest).
+class user_input {
+public:
+    user_input() : display(XOpenDisplay(nullptr))
+    {
+        int event = 0, error = 0, major = 0, minor = 0;
+        usable = display && XTestQueryExtension(display, &event, &error, &major, &minor);
+    }
+    ~user_input()
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
+    user_input(const user_input&) = delete;
+    user_input& operator=(const user_input&) = delete;
+
+    void click(unsigned long window, int x, int y)
+    {
+        int root_x = 0, root_y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &root_x, &root_y, &child);
+        XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+    }
+    // A key, with the keyboard given to the window first.
+    void press(unsigned long window, KeySym key)
+    {
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        const KeyCode code = XKeysymToKeycode(display, key);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XSync(display, False);
+    }
+
+    Display* display;
+    bool usable = false;
+};
+
+// Polls until pred holds or 20 s have passed; the last answer.
+template <class Pred>
+bool within_a_while(Pred pred)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool held = pred();
+    while (!held && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        held = pred();
+    }
+    return held;
+}
+
+std::size_t menu_list_pixels(unsigned long editor)
+{
+    int width = 0, height = 0;
+    const std::vector<unsigned> shot = ofxhost::capture(editor, width, height);
+    return test_support::preset_menu_list_pixels(shot, width, height);
+}
 
 // True when no display can be reached.
 bool windows_titled_probe()
@@ -187,6 +251,97 @@ INSTANTIATE_TEST_SUITE_P(, OfxEditorEnds,
                          ::testing::Values(ending_case{"close_button", ofxhost::request_close},
                                            ending_case{"destroyed_by_another_client", ofxhost::destroy_window}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Preset entries whose files cannot be read (a FIFO, a link to a folder),
+// picked in the editor's own menu with the mouse and keys: each gives the
+// alert, the editor stays open, and closing it writes the analysis back.
+TEST(OfxEditor, APresetThatCannotBeReadIsReportedAndTheSessionStillWritesBack)
+{
+    ofxhost::host_window host("Host");
+    if (host.handle() == 0)
+        GTEST_SKIP() << "no display";
+    user_input input;
+    if (!input.usable)
+        GTEST_SKIP() << "no XTest";
+    namespace fs = std::filesystem;
+    const fs::path presets = home.dir / "Quorvel" / "Plugin Presets" / "Tonvane";
+    std::error_code ec;
+    fs::remove_all(presets, ec);
+    fs::create_directories(presets);
+    fs::create_directories(home.dir / "elsewhere");
+    // Listed as "Pipe" then "X": one Down from the title, then one more.
+    ASSERT_EQ(mkfifo((presets / "Pipe.json").c_str(), 0644), 0);
+    fs::create_directory_symlink(home.dir / "elsewhere", presets / "X.json");
+
+    // The notice as this tree's alert shows it.
+    std::vector<unsigned> notice;
+    test_support::show_alert("Tonvane", "Error loading preset", [&](unsigned long dialog) {
+        int width = 0, height = 0;
+        notice = ofxhost::capture(dialog, width, height);
+    });
+    ASSERT_FALSE(notice.empty());
+
+    session s(tonvane_bundle);
+    auto inst = s.create();
+    const rgba_image frame = ofxsample::sample_frame(320, 180);
+    gui_request request(s, *inst, frame);
+    int menus_opened = 0;
+    std::vector<bool> alerts;  // each alert answered: did it show the notice
+    bool open_after_alerts = false;
+    // Waits for the analysed preview and leaves the editor open for the picks.
+    user u(host, 2, +[](unsigned long) { return true; });
+    std::thread picks([&] {
+        u.join();
+        if (u.editors.empty())
+            return;
+        const unsigned long editor = u.editors[0];
+        int width = 0, height = 0;
+        ofxhost::capture(editor, width, height);
+        const int column = width - test_support::editor_column_width;
+        const std::size_t closed = menu_list_pixels(editor);
+        for (int entry = 0; entry < 2; ++entry) {
+            // The list of the pick before has gone: the editor takes clicks again.
+            if (!within_a_while([&] { return menu_list_pixels(editor) < closed + 200; }))
+                break;
+            input.click(editor, column + test_support::menu_opener_x_from_column, test_support::menu_opener_y);
+            if (!within_a_while([&] { return menu_list_pixels(editor) > closed + 1000; }))
+                break;
+            ++menus_opened;
+            input.press(editor, XK_Down);
+            input.press(editor, XK_Return);
+            std::vector<unsigned long> shown;
+            if (!within_a_while([&] { return !(shown = ofxhost::windows_titled("Tonvane")).empty(); }))
+                break;
+            alerts.push_back(within_a_while([&] {
+                int width = 0, height = 0;
+                return ofxhost::capture(shown[0], width, height) == notice;
+            }));
+            input.press(shown[0], XK_Return);
+            within_a_while([&] { return ofxhost::windows_titled("Tonvane").empty(); });
+        }
+        open_after_alerts = host.children() == u.editors;
+        ofxhost::request_close(editor);
+    });
+    const OfxStatus rendered = s.h.render(*inst, 0.0, request.src.bounds());
+    picks.join();
+
+    EXPECT_EQ(rendered, kOfxStatOK);
+    ASSERT_EQ(u.editors.size(), 1u) << "no editor window over the host's";
+    EXPECT_EQ(menus_opened, 2) << "the preset menu did not open";
+    EXPECT_EQ(alerts, (std::vector<bool>{true, true})) << "not the notice \"Error loading preset\"";
+    EXPECT_TRUE(open_after_alerts) << "the editor went away";
+    EXPECT_TRUE(host.children().empty());
+    auto written = writes_by_name(*inst);
+    ASSERT_EQ(written.count("Histogram Ready"), 1u);
+    EXPECT_EQ(written["Histogram Ready"].values, std::vector<double>{1});
+    ASSERT_EQ(written.count("binaryStateParam"), 1u);
+    EXPECT_FALSE(written["binaryStateParam"].text.empty());
+    EXPECT_NE(request.dst.to_rgba().pixels, frame.pixels) << "the frame was not corrected with the analysis";
+    EXPECT_TRUE(fs::is_fifo(presets / "Pipe.json"));
+    EXPECT_TRUE(fs::is_symlink(presets / "X.json"));
+    EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
+    fs::remove_all(presets, ec);
+}
 
 TEST(OfxEditor, WithoutAHostWindowTheRenderStillRendersAndWritesTheState)
 {

@@ -40,6 +40,20 @@ int ignore_errors(Display*, XErrorEvent*)
     return 0;
 }
 
+// Moves the pointer to (x, y) in the window, as a user's mouse (XTest).
+bool move_pointer(Display* display, Window window, int x, int y)
+{
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor))
+        return false;
+    int root_x = 0, root_y = 0;
+    Window child = None;
+    if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &root_x, &root_y, &child))
+        return false;
+    XTestFakeMotionEvent(display, DefaultScreen(display), root_x, root_y, CurrentTime);
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<host_window> host_window::create(const std::string& title, int x, int y, int width, int height,
@@ -175,19 +189,38 @@ bool host_window::request_close(handle window) const
 bool host_window::turn_wheel(handle window, int x, int y, int clicks) const
 {
     Display* display = as_display(display_);
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(display, &event, &error, &major, &minor))
+    if (!move_pointer(display, window, x, y))
         return false;
-    int root_x = 0, root_y = 0;
-    Window child = None;
-    if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &root_x, &root_y, &child))
-        return false;
-    XTestFakeMotionEvent(display, DefaultScreen(display), root_x, root_y, CurrentTime);
     const unsigned button = clicks > 0 ? 4 : 5;
     for (int i = 0; i < (clicks > 0 ? clicks : -clicks); ++i) {
         XTestFakeButtonEvent(display, button, True, CurrentTime);
         XTestFakeButtonEvent(display, button, False, CurrentTime);
     }
+    XSync(display, False);
+    return true;
+}
+
+bool host_window::click(handle window, int x, int y) const
+{
+    Display* display = as_display(display_);
+    if (!move_pointer(display, window, x, y))
+        return false;
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+bool host_window::press_key(handle window, unsigned long keysym) const
+{
+    Display* display = as_display(display_);
+    int event = 0, error = 0, major = 0, minor = 0;
+    const KeyCode code = XKeysymToKeycode(display, keysym);
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor) || code == 0)
+        return false;
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
     XSync(display, False);
     return true;
 }

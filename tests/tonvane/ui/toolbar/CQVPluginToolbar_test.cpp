@@ -4,13 +4,20 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "CQVBitmap.h"
 #include "lut_export.h"
@@ -674,6 +681,128 @@ TEST_F(toolbar, a_file_that_is_no_preset_is_refused_unread)
     pick(tb->getPresetMenu(), 5);
     click(tb->getRedoButton());
     EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 2.2f);
+}
+
+// A load that throws part-way (the component out of memory for the state) is
+// a failed load: its notice, and its undo step closed, so undo returns to the
+// settings before the pick and redo to what the load left.
+TEST_F(toolbar, a_load_that_throws_is_reported_and_closes_its_undo_step)
+{
+    make_toolbar();
+    fx.set_value(qv1::tonvane_gamma, 1.5f);
+    save_named("Look");
+    fx.edit_value(qv1::tonvane_gamma, 2.2f);
+
+    fx.effect->throw_in_set_state = true;
+    pick(tb->getPresetMenu(), index_of("Look"));
+    EXPECT_FALSE(fx.effect->throw_in_set_state) << "the load reached the state";
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].message, "Error loading preset");
+    EXPECT_FALSE(delete_enabled());
+    const float left = fx.value(qv1::tonvane_gamma);
+    click(tb->getUndoButton());
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 2.2f);
+    click(tb->getRedoButton());
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), left);
+    // The toolbar goes on working: the same entry loads now.
+    pick(tb->getPresetMenu(), index_of("Look"));
+    EXPECT_EQ(alerts.shown.size(), 1u);
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 1.5f);
+    EXPECT_TRUE(delete_enabled());
+}
+
+// Saving and exporting that throw (the table cannot be had) each give their
+// own notice and write nothing.
+TEST_F(toolbar, a_save_or_export_that_throws_gives_its_notice_and_writes_nothing)
+{
+    make_toolbar();
+    temp_dir out;
+    selector.path = out.file("grade.cube");
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        const char* notice;
+    } actions[] = {
+        {"save", [&] { save_named("Other"); }, "Error saving preset"},
+        {"export",
+         [&] {
+             click(tb->getLutExportButton());
+             pump_until([&] { return !alerts.shown.empty(); });
+         },
+         "Error exporting LUT"},
+    };
+    for (const auto& action : actions) {
+        SCOPED_TRACE(action.name);
+        alerts.shown.clear();
+        fx.effect->throw_in_get_lut = true;
+        action.run();
+        EXPECT_FALSE(fx.effect->throw_in_get_lut) << "the action reached the table";
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].message, action.notice);
+        EXPECT_EQ(alerts.shown[0].alternate_button, "");
+    }
+    EXPECT_EQ(menu_titles(tb->getPresetMenu()), (std::vector<std::string>{"Preset:", "-"}));
+    EXPECT_TRUE(fs::is_empty(presets));
+    EXPECT_TRUE(fs::is_empty(out.path()));
+}
+
+// A preset within the size limit whose buffer cannot be had: the read throws
+// std::bad_alloc. Run in a child process whose address space is limited, so
+// that only this allocation fails and the test process is left alone.
+TEST_F(toolbar, a_read_out_of_memory_is_reported_and_changes_nothing)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators reserve their own address space and end the process on "
+                    "an allocation they cannot serve; an address-space limit cannot make the read throw here";
+#endif
+    constexpr std::size_t size = 48u << 20;
+    static_assert(size < qv1::preset_manager::max_preset_file_size);
+    {
+        std::ofstream(preset_file("Large")) << "{";
+        fs::resize_file(preset_file("Large"), size);  // sparse, no disk space
+    }
+    make_toolbar();
+    fx.edit_value(qv1::tonvane_gamma, 2.2f);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Exit codes: 0 as expected, 3 the limit does not make the allocation
+        // fail, others name the check that failed.
+        const auto open_fds = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
+        const auto before = fx.effect->get_state();
+        const int undo_step = fx.effect->get_undo_current();
+        const auto fds = open_fds();
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (16u << 20);
+        const struct rlimit address_space{limit, limit};
+        if (setrlimit(RLIMIT_AS, &address_space) != 0)
+            _exit(3);
+        try {
+            // Kept in a volatile so that the compiler cannot leave it out.
+            char* volatile probe = new char[size];
+            delete[] probe;
+            _exit(3);
+        } catch (const std::bad_alloc&) {
+        }
+        pick(tb->getPresetMenu(), index_of("Large"));
+        if (alerts.shown.size() != 1 || alerts.shown[0].message != "Error loading preset")
+            _exit(10);
+        if (fx.effect->get_state() != before || fx.effect->get_undo_current() != undo_step || delete_enabled())
+            _exit(11);
+        if (open_fds() != fds)
+            _exit(12);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status)
+                                   << " (an exception left the pick)";
+    if (WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "an address-space limit does not make a " << size << "-byte allocation fail here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no single notice, 11: state, undo or delete changed, "
+                                         "12: a file descriptor left open";
 }
 
 // An export over an earlier file that fails half-way (disk full) says so and

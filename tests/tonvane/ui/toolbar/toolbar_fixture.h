@@ -8,7 +8,9 @@
 #include <deque>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,9 +47,24 @@ public:
     }
     // Answers no host while set, as a component whose host went away.
     std::shared_ptr<qv1::ihost_v1> get_host() override { return hide_host ? nullptr : qv1::tonvane::get_host(); }
+    // The next call throws while set, as a component out of memory does.
+    bool set_state(std::vector<std::uint8_t>& state, bool from_host) override
+    {
+        if (std::exchange(throw_in_set_state, false))
+            throw std::bad_alloc();
+        return qv1::tonvane::set_state(state, from_host);
+    }
+    bool get_lut(qv1::lut_argb_variable* lut) override
+    {
+        if (std::exchange(throw_in_get_lut, false))
+            throw std::bad_alloc();
+        return qv1::tonvane::get_lut(lut);
+    }
     int manuals_opened = 0;
     std::string reject_reason;
     bool hide_host = false;
+    bool throw_in_set_state = false;
+    bool throw_in_get_lut = false;
 };
 
 // The default host with its render requests counted and a chosen language.

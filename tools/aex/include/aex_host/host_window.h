@@ -46,6 +46,11 @@ public:
     // A user's mouse wheel (XTest): the pointer moves to (x, y) in the window
     // and the wheel turns clicks steps, up for positive; false without XTest.
     bool turn_wheel(handle window, int x, int y, int clicks) const;
+    // A click of the left button at (x, y) in the window (XTest); false without XTest.
+    bool click(handle window, int x, int y) const;
+    // A key (an X keysym) pressed and released with the keyboard given to the
+    // window, as a user who clicked it first; false without XTest.
+    bool press_key(handle window, unsigned long keysym) const;
 
 private:
     host_window() = default;
