@@ -399,7 +399,7 @@ struct command_line_host {
                           std::size_t& colours) const
     {
         auto editing = std::async(std::launch::async,
-                                  [=] { return run("--editor --out '" + out + "' --state-out '" + state + "'"); });
+                                  [this, out, state] { return run("--editor --out '" + out + "' --state-out '" + state + "'"); });
         editor = 0;
         colours = 0;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -140,8 +140,9 @@ TEST_F(OfxHostCli, FailuresGiveAMessageAndANonZeroExit)
         std::string err;
         EXPECT_GT(run(c.args, err), 0) << "no failure, or ended by a signal";
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
-        if (std::string(c.message) != "usage:")
+        if (std::string(c.message) != "usage:") {
             EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
+        }
     }
     EXPECT_FALSE(fs::exists(out));
 }
