@@ -132,20 +132,6 @@ void write_back(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[])
         std::rethrow_exception(pending);
 }
 
-void log_exception(const char* where) noexcept
-{
-    try {
-        try {
-            throw;
-        } catch (const std::exception& e) {
-            platform::system_log(std::string("Exception in ") + where + ": " + e.what());
-        } catch (...) {
-            platform::system_log(std::string("Exception in ") + where + ".");
-        }
-    } catch (...) {
-    }
-}
-
 // One step of the session's loop. A step that throws is logged (once per
 // session: a failing preview would fail again at every pass) and the editor
 // stays open, so the user keeps the session's work and can close it.
@@ -157,7 +143,7 @@ bool session_step(bool& reported, Step&& step)
         return true;
     } catch (...) {
         if (!reported)
-            log_exception("the editor session");
+            platform::log_current_exception("Exception in the editor session");
         reported = true;
         return false;
     }
@@ -268,7 +254,7 @@ PF_Err DoDialog(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[])
     try {
         run_editor(component, globals, session);
     } catch (...) {
-        log_exception("the editor session");
+        platform::log_current_exception("Exception in the editor session");
         failure = std::current_exception();
     }
     session.end();

@@ -208,8 +208,9 @@ PF_Err SequenceResetup(PF_InData* in_data, PF_OutData* out_data)
     out_data->sequence_data = in_data->sequence_data;
     const std::size_t n = component->get_state_size();
     const std::size_t stored = header.state_size < 0 ? 0 : static_cast<std::size_t>(header.state_size);
-    if (n != stored || n > available || unreadable) {
-        if (n != stored || n > available) {
+    const bool resize = n != stored || n > available;
+    if (resize || unreadable) {
+        if (resize) {
             if (handles->host_resize_handle(n + aex_sequence_data::header_size, &out_data->sequence_data))
                 return PF_Err_INTERNAL_STRUCT_DAMAGED;
             gComponents.set_owner(header.token, out_data->sequence_data);

@@ -3,6 +3,7 @@
 #include "ofx_adapter.h"
 
 #include "platform/dispatch.h"
+#include "platform/log.h"
 #include "shared/iview_v1.h"
 #include "shared/ui/window.h"
 #include "tonvane/preview_reduction.h"
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -179,10 +179,8 @@ private:
                 if (chosen && !run_pass(*chosen))
                     return;
             }
-        } catch (const std::exception& e) {
-            log_format("Exception in preview worker: {0}", e.what());
         } catch (...) {
-            log_line("Exception in preview worker.");
+            platform::log_current_exception("Exception in preview worker");
         }
         failed.exchange(true);
     }
@@ -447,10 +445,8 @@ void RunGUILoop(const std::shared_ptr<qv1::icomponent_v1>& component, const std:
     // changed until then.
     try {
         run_session(component, host, frame);
-    } catch (const std::exception& e) {
-        log_format("Exception in editor session: {0}", e.what());
     } catch (...) {
-        log_line("Exception in editor session.");
+        platform::log_current_exception("Exception in editor session");
     }
 }
 

@@ -92,8 +92,6 @@ bool read_regular_file(const std::string& path, std::size_t max_size, std::strin
         }
         text.resize(ok ? filled : 0);
     }
-    if (!ok)
-        text.clear();
     return ok;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/log.h"
 
+#include <exception>
 #include <mutex>
 #include <syslog.h>
 
@@ -42,6 +43,20 @@ log_sink set_log_sink(log_sink sink)
     log_sink previous = std::move(current_sink());
     current_sink() = std::move(sink);
     return previous;
+}
+
+void log_current_exception(const std::string& context) noexcept
+{
+    try {
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            system_log(context + ": " + e.what());
+        } catch (...) {
+            system_log(context + ".");
+        }
+    } catch (...) {
+    }
 }
 
 } // namespace platform

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <exception>
 #include <map>
 #include <mutex>
 #include <string>
@@ -31,16 +30,8 @@ void contained(const char* what, Call&& call) noexcept
 {
     try {
         call();
-    } catch (const std::exception& e) {
-        try {
-            system_log(std::string("Uncaught exception in ") + what + ": " + e.what());
-        } catch (...) {
-        }
     } catch (...) {
-        try {
-            system_log(std::string("Uncaught exception in ") + what + ".");
-        } catch (...) {
-        }
+        log_current_exception(std::string("Uncaught exception in ") + what);
     }
 }
 

@@ -1,4 +1,6 @@
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,4 +38,31 @@ TEST(SystemLog, LinesFromManyThreads)
                    [](std::size_t) { platform::system_log("line"); });
     platform::set_log_sink({});
     EXPECT_EQ(count, 1000u);
+}
+
+// Handlers that contain every failure log what they caught, also when the
+// sink itself throws.
+TEST(SystemLog, TheExceptionBeingHandledIsLoggedWithItsContext)
+{
+    std::vector<std::string> lines;
+    platform::set_log_sink([&](const std::string& text) { lines.push_back(text); });
+    try {
+        throw std::runtime_error("cannot read preset");
+    } catch (...) {
+        platform::log_current_exception("Exception in the editor session");
+    }
+    try {
+        throw 7;
+    } catch (...) {
+        platform::log_current_exception("Uncaught exception in a timer");
+    }
+    platform::set_log_sink([](const std::string&) { throw std::bad_alloc(); });
+    try {
+        throw std::runtime_error("x");
+    } catch (...) {
+        EXPECT_NO_THROW(platform::log_current_exception("lost"));
+    }
+    platform::set_log_sink({});
+    EXPECT_EQ(lines, (std::vector<std::string>{"Exception in the editor session: cannot read preset",
+                                               "Uncaught exception in a timer."}));
 }

@@ -14,4 +14,9 @@ using log_sink = std::function<void(const std::string& text)>;
 // restores syslog. Returns the previous sink.
 log_sink set_log_sink(log_sink sink);
 
+// Inside a catch block: logs the exception being handled as "context: what"
+// (or "context." for one that is no std::exception). Never throws, so a
+// handler that must contain every failure can call it.
+void log_current_exception(const std::string& context) noexcept;
+
 } // namespace platform

@@ -482,8 +482,9 @@ TEST_P(ModalEditorSuites, AMissingSuiteGives516AndLeavesNothingBehind)
 
         EXPECT_EQ(r.err, 516);
         EXPECT_EQ(current().last_view != nullptr, row.session_runs);
-        if (current().last_view)
+        if (current().last_view) {
             EXPECT_FALSE(current().last_view->is_open());
+        }
         EXPECT_EQ(window->wait_for_child(50), 0u) << "an editor window was left open";
         EXPECT_EQ(host->handle_locks(inst->sequence_data), 0);
         EXPECT_EQ(host->unreleased_suites(), 0);
