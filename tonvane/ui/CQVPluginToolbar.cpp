@@ -504,16 +504,12 @@ void CQVPluginToolbar::presetPicked(icomponent_v1& locked)
         return;
     const std::string path = get_preset_directory() + iutils::get_instance()->get_path_separator() + *file;
 
-    // Read once for the check and the load. A file that is no preset at all
-    // (a FIFO, a folder, one far too large, no JSON object) changes nothing,
+    // Read once for the checks and the load. A preset that cannot load (no
+    // preset at all, another component's, a broken state) changes nothing,
     // not even the undo ring.
     bool bracketed = false;
     try {
         const preset_document document = read_preset_file(path);
-        if (!document.is_readable()) {
-            alert(text_error_loading_preset, false);
-            return;
-        }
         std::string reason;
         if (is_preset_rejected(document, reason)) {
             if (presetNameEdit)
@@ -522,18 +518,15 @@ void CQVPluginToolbar::presetPicked(icomponent_v1& locked)
             alert(text_cannot_load_preset + reason, false);
             return;
         }
-
-        locked.save_state(true);
-        bracketed = true;
-        const bool loaded = load_preset(document);
-        // A failed load may already have reset the parameters; closing the undo
-        // step records that, so undo returns to the settings before the load.
-        bracketed = false;
-        locked.save_state(false);
-        if (!loaded) {
+        if (!can_load_preset(document)) {
             alert(text_error_loading_preset, false);
             return;
         }
+        locked.save_state(true);
+        bracketed = true;
+        load_preset(document);  // checked above, so it applies in full
+        bracketed = false;
+        locked.save_state(false);
     } catch (...) {
         // Out of memory for a large file, or the component refused the
         // state: a failed load like any other, its undo step closed.

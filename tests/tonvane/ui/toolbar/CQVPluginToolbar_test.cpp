@@ -98,6 +98,20 @@ protected:
                tb->getDeleteButton()->getIcon()->getResourceDescription().u.name == std::string("delete.png");
     }
     std::string field() const { return tb->getPresetNameEdit()->getText(); }
+    // Picks the entry and expects the load refused: one notice "Error loading
+    // preset", and the settings, the undo ring and the delete button as they were.
+    void expect_load_refused(int32_t index)
+    {
+        const auto state = fx.effect->get_state();
+        const int undo_step = fx.effect->get_undo_current();
+        alerts.shown.clear();
+        pick(tb->getPresetMenu(), index);
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].message, "Error loading preset");
+        EXPECT_EQ(fx.effect->get_state(), state);
+        EXPECT_EQ(fx.effect->get_undo_current(), undo_step);
+        EXPECT_FALSE(delete_enabled());
+    }
     std::string last_alert_message() const { return alerts.shown.empty() ? "" : alerts.shown.back().message; }
 
     alert_script alerts;
@@ -424,13 +438,7 @@ TEST_F(toolbar, a_broken_preset_is_reported_and_keeps_delete_disabled)
     std::ofstream(preset_file("Broken")) << "{\"plugin_name\":\"Tonvane\",";
     tb->rebuildPresetMenu();
     fx.edit_value(qv1::tonvane_gamma, 2.2f);
-    const auto before = fx.effect->get_state();
-
-    pick(tb->getPresetMenu(), index_of("Broken"));
-    ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(alerts.shown[0].message, "Error loading preset");
-    EXPECT_EQ(fx.effect->get_state(), before);
-    EXPECT_FALSE(delete_enabled());
+    expect_load_refused(index_of("Broken"));
     // A file that is no JSON object touches nothing, so it makes no undo step:
     // one step back is the edit's start, and redo still leads to the edit.
     click(tb->getUndoButton());
@@ -460,38 +468,47 @@ TEST_F(toolbar, a_deeply_nested_preset_is_listed_and_reported_as_broken)
     const std::vector<std::string> listed = {"Preset:", "-", "Arrays", "Brackets", "Objects"};
     EXPECT_EQ(menu_titles(tb->getPresetMenu()), listed);
     fx.edit_value(qv1::tonvane_gamma, 2.2f);
-    const auto before = fx.effect->get_state();
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
-        alerts.shown.clear();
-        pick(tb->getPresetMenu(), index_of(file.name));
-        ASSERT_EQ(alerts.shown.size(), 1u);
-        EXPECT_EQ(alerts.shown[0].message, "Error loading preset");
-        EXPECT_EQ(fx.effect->get_state(), before);
-        EXPECT_FALSE(delete_enabled());
+        expect_load_refused(index_of(file.name));
     }
 }
 
-TEST_F(toolbar, a_failed_load_that_reset_the_settings_can_be_undone)
+// Presets that are valid JSON but cannot load: another plug-in's, and one
+// whose state does not have the size it states. Everything that decides the
+// load is checked first: no parameter changes, no undo step is made, and the
+// redo history stays.
+TEST_F(toolbar, a_preset_that_cannot_load_changes_nothing)
 {
     make_toolbar();
-    save_named("Half");
-    // A valid list of parameters, then a state that breaks the rule: the
-    // load resets and applies the list before it fails.
-    std::string text = read_file(preset_file("Half"));
+    fx.set_value(qv1::tonvane_gamma, 1.5f);
+    save_named("Saved");
+    const std::string text = read_file(preset_file("Saved"));
     const auto at = text.find("\"plugin_state_size\"");
+    const auto name_at = text.find("\"Tonvane\"");
     ASSERT_NE(at, std::string::npos);
-    text = text.substr(0, at) + "\"plugin_state_size\":3,\n\t\"plugin_state\":[1,2]\n}";
-    std::ofstream(preset_file("Half"), std::ios::trunc) << text;
-    fx.edit_value(qv1::tonvane_gamma, 2.2f);
-
-    pick(tb->getPresetMenu(), index_of("Half"));
-    EXPECT_EQ(last_alert_message(), "Error loading preset");
-    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 1.0f);  // what the failed load left
-    click(tb->getUndoButton());
-    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 2.2f);
+    ASSERT_NE(name_at, std::string::npos);
+    const struct {
+        const char* name;
+        std::string text;
+    } files[] = {
+        {"Other plug-in", std::string(text).replace(name_at, 9, "\"Other\"")},
+        {"State size", text.substr(0, at) + "\"plugin_state_size\":3,\n\t\"plugin_state\":[1,2]\n}"},
+    };
+    for (const auto& file : files)
+        std::ofstream(preset_file(file.name)) << file.text;
+    tb->rebuildPresetMenu();
+    fx.edit_value(qv1::tonvane_gamma, 2.0f);
+    fx.edit_value(qv1::tonvane_gamma, 4.0f);
+    click(tb->getUndoButton());  // at 2.0, with 4.0 to redo
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        expect_load_refused(index_of(file.name));
+    }
     click(tb->getRedoButton());
-    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 1.0f);
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 4.0f);
+    click(tb->getUndoButton());
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 2.0f);
 }
 
 TEST_F(toolbar, deleting_asks_with_the_name_and_removes_the_file_when_confirmed)
@@ -665,17 +682,9 @@ TEST_F(toolbar, a_file_that_is_no_preset_is_refused_unread)
     const std::vector<std::string> titles = {"Preset:", "-", "Folder", "Huge", "Loop", "Pipe", "Zeros"};
     ASSERT_EQ(menu_titles(tb->getPresetMenu()), titles);
     fx.edit_value(qv1::tonvane_gamma, 2.2f);
-    const auto before = fx.effect->get_state();
-    const int undo_step = fx.effect->get_undo_current();
     for (int32_t index = 2; index < static_cast<int32_t>(titles.size()); ++index) {
         SCOPED_TRACE(titles[index]);
-        alerts.shown.clear();
-        pick(tb->getPresetMenu(), index);
-        ASSERT_EQ(alerts.shown.size(), 1u);
-        EXPECT_EQ(alerts.shown[0].message, "Error loading preset");
-        EXPECT_EQ(fx.effect->get_state(), before);
-        EXPECT_EQ(fx.effect->get_undo_current(), undo_step);
-        EXPECT_FALSE(delete_enabled());
+        expect_load_refused(index);
     }
     // Redo history survives too: undo, a refused pick, then redo.
     click(tb->getUndoButton());
