@@ -48,6 +48,19 @@ constexpr CCoord button_height = 22;
 // Only this strip at the menu's right end opens it; the rest is the name field.
 constexpr CCoord menu_opener_width = 17;
 
+// The name a question gives for an entry's file: its title, or the file
+// itself where the title would name another file (x.json.bak beside x.json).
+std::string shown_name(const std::string& title, const std::string& file)
+{
+    return preset_manager::preset_file_name(title) == file ? title : file;
+}
+
+std::string overwrite_question(const std::string& file)
+{
+    return "{en:Preset exists already. Overwrite file (" + file + ")?}{de:Preset existiert bereits. Datei (" + file +
+           ") überschreiben?}";
+}
+
 std::string delete_question(const std::string& name)
 {
     return "{en:Are you sure you want to delete the selected preset (" + name +
@@ -545,30 +558,37 @@ void CQVPluginToolbar::savePreset()
     if (!presetNameEdit)
         return;
     const std::string name = presetNameEdit->getText();
+    const int32_t current = presetMenu ? presetMenu->getCurrentIndex(true) : -1;
+    const char* currentTitle = presetMenu ? entry_title(presetMenu, current) : nullptr;
     if (name.empty() || name == preset_title) {
-        if (presetMenu)
-            if (CMenuItem* current = presetMenu->getCurrent())
-                presetNameEdit->setText(current->getTitle());
+        if (currentTitle)
+            presetNameEdit->setText(currentTitle);
         return;
     }
+    // While the field holds the current entry's title, as the step above put
+    // it there, the save goes over that entry's own file (Look.json.json,
+    // x.json.bak), not over the file the title would name.
+    const std::string* listed = currentTitle && name == currentTitle ? getPresetFile(current) : nullptr;
+    const std::string file = listed ? *listed : preset_file_name(name);
     // A save that throws (out of memory while the preset is put together)
     // wrote nothing, like any other failed save.
     const auto save = [&](bool overwrite) {
         try {
-            return save_preset(name, overwrite);
+            return listed ? save_preset_file(file, overwrite) : save_preset(name, overwrite);
         } catch (...) {
             return preset_not_written;
         }
     };
     int result = save(false);
     if (result == preset_exists) {
-        if (!alert(text_overwrite_preset, true))
+        const std::string shown = shown_name(name, file);
+        if (!alert(shown == name ? text_overwrite_preset : overwrite_question(shown), true))
             return;
         result = save(true);
     }
     if (result == preset_saved) {
         rebuildPresetMenu();
-        selectPresetByName(name);
+        selectPresetFile(file);
     } else {
         // Nothing was written; an earlier preset of that name is unchanged.
         alert(text_error_saving_preset, false);
@@ -586,10 +606,7 @@ void CQVPluginToolbar::deletePreset()
     if (!title || !listed)
         return;
     const std::string file = *listed;
-    // The question names the file itself where the title alone does not say
-    // which one goes (x.json.bak beside x.json).
-    const std::string name = preset_file_name(title) == file ? std::string(title) : file;
-    if (!alert(delete_question(name), true))
+    if (!alert(delete_question(shown_name(title, file)), true))
         return;
     delete_preset_file(file);
     rebuildPresetMenu();
@@ -599,9 +616,14 @@ void CQVPluginToolbar::deletePreset()
 
 void CQVPluginToolbar::selectPresetByName(const std::string& name)
 {
-    if (name.empty() || !presetMenu)
+    if (!name.empty())
+        selectPresetFile(preset_file_name(name));
+}
+
+void CQVPluginToolbar::selectPresetFile(const std::string& file)
+{
+    if (!presetMenu)
         return;
-    const std::string file = preset_file_name(name);
     for (int32_t i = 0; i < presetMenu->getNbEntries(); ++i) {
         const std::string* listed = getPresetFile(i);
         if (!listed || *listed != file)

@@ -386,10 +386,17 @@ std::string preset_manager::preset_file_path(const std::string& file_name)
 
 int preset_manager::save_preset(const std::string& name, bool overwrite)
 {
+    if (!is_valid_preset_name(name))
+        return preset_not_written;
+    return save_preset_file(preset_file_name(name), overwrite);
+}
+
+int preset_manager::save_preset_file(const std::string& file_name, bool overwrite)
+{
     auto owner = component.lock();
     if (!owner)
         return preset_not_written;
-    const std::string path = is_valid_preset_name(name) ? preset_file_path(preset_file_name(name)) : std::string();
+    const std::string path = preset_file_path(file_name);
     if (path.empty())
         return preset_not_written;
     std::error_code error;

@@ -42,11 +42,15 @@ public:
     // The preset folder, without a trailing separator. Worked out (and created)
     // once per process; empty while it cannot be worked out.
     std::string get_preset_directory();
-    // Saves into the file preset_file_name(name), written beside it and renamed
-    // over it, so a failed save leaves an earlier preset intact. 0 written,
-    // 1 not written (also for a name that would leave the preset folder), 2 a
-    // file of that name exists and overwrite is false.
+    // Saves into the file preset_file_name(name) (see save_preset_file). 0
+    // written, 1 not written (also for a name that would leave the preset
+    // folder), 2 a file of that name exists and overwrite is false.
     int save_preset(const std::string& name, bool overwrite);
+    // Saves into the file of that name in the preset folder (as listed, so
+    // that saving over an entry writes exactly its own file), as
+    // platform::replace_file writes it: a failed save leaves an earlier preset
+    // intact unless it could only be written in place.
+    int save_preset_file(const std::string& file_name, bool overwrite);
     // Reads the file at `path`; only a regular file of at most
     // max_preset_file_size bytes is read, and nothing waits on the file.
     static preset_document read_preset_file(const std::string& path);

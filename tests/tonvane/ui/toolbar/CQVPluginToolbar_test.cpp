@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -330,6 +331,65 @@ TEST_F(toolbar, saving_over_an_existing_preset_asks_first)
     EXPECT_NE(read_file(preset_file("Warm")), first);
     EXPECT_EQ(tb->getPresetMenu()->getCurrentIndex(true), index_of("Warm"));
     EXPECT_EQ(menu_titles(tb->getPresetMenu()).size(), 3u);
+}
+
+// The editor's way to overwrite a preset: pick it, Save (the field takes its
+// title), Save again. That writes the picked entry's own file, also where its
+// title would name another one, and the question then names the file.
+TEST_F(toolbar, saving_over_a_picked_entry_writes_that_entrys_file)
+{
+    qv1::preset_manager manager(fx.effect);
+    const struct {
+        const char* file;
+        float gamma;
+    } files[] = {{"Look.json", 1.25f}, {"Look.json.json", 1.75f}, {"x.json", 1.25f}, {"x.json.bak", 1.75f},
+                 {"Warm.json", 1.5f}};
+    const struct {
+        const char* file;
+        const char* title;
+        const char* question;
+    } saves[] = {
+        {"Look.json.json", "Look.json", "Preset exists already. Overwrite file (Look.json.json)?"},
+        {"x.json.bak", "x", "Preset exists already. Overwrite file (x.json.bak)?"},
+        {"Warm.json", "Warm", "Preset exists already. Overwrite file?"},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.file);
+        for (const auto& file : files) {
+            fx.set_value(qv1::tonvane_gamma, file.gamma);
+            ASSERT_EQ(manager.save_preset_file(file.file, true), 0);
+        }
+        make_toolbar();
+        int32_t entry = -1;
+        for (int32_t i = 0; i < tb->getPresetMenu()->getNbEntries(); ++i)
+            if (const std::string* listed = tb->getPresetFile(i); listed && *listed == save.file)
+                entry = i;
+        ASSERT_GE(entry, 2);
+        pick(tb->getPresetMenu(), entry);
+        fx.set_value(qv1::tonvane_gamma, 3.0f);
+        std::map<std::string, std::string> before;
+        for (const auto& file : files)
+            before[file.file] = read_file(presets + "/" + file.file);
+
+        alerts.shown.clear();
+        alerts.answers = {true};
+        click(tb->getSaveButton());
+        EXPECT_EQ(field(), save.title);
+        click(tb->getSaveButton());
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].message, save.question);
+        ASSERT_EQ(manager.save_preset("Reference", true), 0);
+        for (const auto& file : files)
+            EXPECT_EQ(read_file(presets + "/" + file.file),
+                      file.file == std::string(save.file) ? read_file(preset_file("Reference")) : before[file.file])
+                << file.file;
+        fs::remove(preset_file("Reference"));
+        const std::string* selected = tb->getPresetFile(tb->getPresetMenu()->getCurrentIndex(true));
+        ASSERT_NE(selected, nullptr);
+        EXPECT_EQ(*selected, save.file);
+        EXPECT_EQ(field(), "Preset:");
+        EXPECT_TRUE(delete_enabled());
+    }
 }
 
 TEST_F(toolbar, a_name_that_cannot_be_written_saves_nothing_and_says_so)
