@@ -510,10 +510,8 @@ const std::string* CQVPluginToolbar::getPresetFile(int32_t index) const
 
 void CQVPluginToolbar::presetPicked(icomponent_v1& locked)
 {
-    const int32_t index = presetMenu->getCurrentIndex(true);
-    const char* title = index >= 2 ? entry_title(presetMenu, index) : nullptr;
-    const std::string* file = getPresetFile(index);
-    if (!title || *title == '\0' || !file)
+    const std::string* file = getPresetFile(presetMenu->getCurrentIndex(true));
+    if (!file)
         return;
     const std::string path = get_preset_directory() + iutils::get_instance()->get_path_separator() + *file;
 

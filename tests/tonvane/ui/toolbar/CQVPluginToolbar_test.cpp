@@ -258,7 +258,7 @@ TEST_F(toolbar, lists_the_preset_folder_in_byte_order)
         std::ofstream(presets + "/" + name) << "{}";
     fs::create_directory(presets + "/folder.json");
     make_toolbar();
-    const std::vector<std::string> expected = {"Preset:", "-", "", "-", "A", "a", "b", "x"};
+    const std::vector<std::string> expected = {"Preset:", "-", "-", ".json", "A", "a", "b", "x"};
     EXPECT_EQ(menu_titles(tb->getPresetMenu()), expected);
     EXPECT_EQ(tb->getPresetMenu()->getCurrentIndex(true), 0);
     // Only entry 1 is a separator; a preset named "-" stays a preset.
@@ -266,13 +266,45 @@ TEST_F(toolbar, lists_the_preset_folder_in_byte_order)
         EXPECT_EQ(tb->getPresetMenu()->getEntry(i)->isSeparator(), i == 1) << "entry " << i;
 }
 
-TEST_F(toolbar, picking_the_title_the_separator_or_an_empty_name_does_nothing)
+// A file with nothing before its ".json" is listed under its whole name, and
+// loads and deletes like any other.
+TEST_F(toolbar, a_file_named_only_json_is_an_entry_like_any_other)
 {
-    std::ofstream(presets + "/.json") << "{}";
+    make_toolbar();
+    qv1::preset_manager manager(fx.effect);
+    fx.set_value(qv1::tonvane_gamma, 1.5f);
+    ASSERT_EQ(manager.save_preset_file(".json", true), 0);
+    fx.set_value(qv1::tonvane_gamma, 2.5f);
+    ASSERT_EQ(manager.save_preset_file(".json.bak", true), 0);
+    tb->rebuildPresetMenu();
+    ASSERT_EQ(menu_titles(tb->getPresetMenu()), (std::vector<std::string>{"Preset:", "-", ".json", ".json.bak"}));
+    const struct {
+        const char* title;
+        float gamma;
+    } entries[] = {{".json", 1.5f}, {".json.bak", 2.5f}};
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.title);
+        fx.set_value(qv1::tonvane_gamma, 4.0f);
+        alerts.shown.clear();
+        pick(tb->getPresetMenu(), index_of(entry.title));
+        EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), entry.gamma);
+        EXPECT_TRUE(delete_enabled());
+        click(tb->getDeleteButton());
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].message,
+                  std::string("Are you sure you want to delete the selected preset (") + entry.title + ")?");
+        EXPECT_FALSE(fs::exists(presets + "/" + entry.title));
+    }
+    EXPECT_TRUE(fs::is_empty(presets));
+}
+
+TEST_F(toolbar, picking_the_title_or_the_separator_does_nothing)
+{
+    std::ofstream(presets + "/Cold.json") << "{}";
     make_toolbar();
     fx.set_value(qv1::tonvane_gamma, 2.0f);
     const auto state = fx.effect->get_state();
-    for (int32_t index : {0, 1, 2}) {
+    for (int32_t index : {0, 1}) {
         pick(tb->getPresetMenu(), index);
         EXPECT_EQ(fx.effect->get_state(), state) << "entry " << index;
     }
