@@ -3,6 +3,7 @@
 
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,8 +11,13 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +44,11 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    static auto write_text(const char* text)
+    {
+        return [text](std::FILE* f) { return std::fputs(text, f) >= 0; };
+    }
+    std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {})); }
     std::string dir;
 };
 
@@ -66,9 +77,6 @@ TEST_F(Files, OnlyRegularFilesWithinTheLimitAreRead)
 TEST_F(Files, AReplacedFileIsWholeOrUnchanged)
 {
     std::ofstream(file("grade.cube")) << "earlier";
-    const auto write_text = [](const char* text) {
-        return [text](std::FILE* f) { return std::fputs(text, f) >= 0; };
-    };
     EXPECT_FALSE(platform::replace_file(file("grade.cube"), [](std::FILE*) { return false; }));
     EXPECT_EQ(contents(file("grade.cube")), "earlier");
     EXPECT_TRUE(platform::replace_file(file("grade.cube"), write_text("new")));
@@ -77,8 +85,174 @@ TEST_F(Files, AReplacedFileIsWholeOrUnchanged)
     EXPECT_EQ(contents(file("fresh.cube")), "fresh");
     EXPECT_FALSE(platform::replace_file(file("missing/x.cube"), write_text("x")));
     // Nothing is left beside the files.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+    EXPECT_EQ(entries(), 2u);
 }
+
+// A link names the file to write, also one that does not exist yet: the file
+// is written or made where the link points, and every link stays a link.
+TEST_F(Files, LinksAreFollowedAlsoToAFileNotYetMade)
+{
+    fs::create_directory(file("luts"));
+    std::ofstream(file("luts/kept.cube")) << "earlier";
+    const struct {
+        const char* link;
+        const char* points_to;  // relative to the link's folder, or absolute below dir when it starts with "/"
+        const char* written;    // the file that holds the new text, or null when nothing may be written
+    } cases[] = {
+        {"existing.cube", "luts/kept.cube", "luts/kept.cube"},
+        {"chain.cube", "dangling.cube", "luts/new.cube"},
+        {"dangling.cube", "luts/new.cube", "luts/new.cube"},
+        {"luts/back.cube", "../made.cube", "made.cube"},
+        {"absolute.cube", "/luts/absolute-made.cube", "luts/absolute-made.cube"},
+        {"into-nothing.cube", "missing/x.cube", nullptr},
+        {"loop.cube", "loop.cube", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string to = c.points_to[0] == '/' ? dir + c.points_to : c.points_to;
+        fs::create_symlink(to, file(c.link));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        EXPECT_EQ(platform::replace_file(file(c.link), write_text(c.link)), c.written != nullptr);
+        EXPECT_TRUE(fs::is_symlink(file(c.link)));
+        if (c.written != nullptr) {
+            EXPECT_EQ(contents(file(c.written)), c.link);
+        }
+    }
+    // Nothing else was made, and nothing is left beside the files.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        names.push_back(entry.path().string().substr(dir.size() + 1));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"absolute.cube", "chain.cube", "dangling.cube", "existing.cube",
+                                               "into-nothing.cube", "loop.cube", "luts", "luts/absolute-made.cube",
+                                               "luts/back.cube", "luts/kept.cube", "luts/new.cube", "made.cube"}));
+}
+
+// Both names of a file with a second hard link see the new text; as root, a
+// replaced file keeps its owner and group as well as its permissions.
+TEST_F(Files, AReplacedFileKeepsItsLinksOwnerGroupAndPermissions)
+{
+    std::ofstream(file("grade.cube")) << "earlier";
+    fs::create_hard_link(file("grade.cube"), file("second.cube"));
+    EXPECT_TRUE(platform::replace_file(file("grade.cube"), write_text("new")));
+    EXPECT_EQ(contents(file("second.cube")), "new");
+    EXPECT_EQ(fs::hard_link_count(file("grade.cube")), 2u);
+    EXPECT_EQ(entries(), 2u);
+
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file another owner";
+    std::ofstream(file("shared.cube")) << "earlier";
+    ASSERT_EQ(chown(file("shared.cube").c_str(), 64002, 64010), 0);
+    ASSERT_EQ(chmod(file("shared.cube").c_str(), 02640), 0);
+    EXPECT_TRUE(platform::replace_file(file("shared.cube"), write_text("new")));
+    struct stat info;
+    ASSERT_EQ(stat(file("shared.cube").c_str(), &info), 0);
+    EXPECT_EQ(contents(file("shared.cube")), "new");
+    EXPECT_EQ(info.st_uid, 64002u);
+    EXPECT_EQ(info.st_gid, 64010u);
+    EXPECT_EQ(info.st_mode & 07777, 02640u);
+}
+
+// An ordinary user, run in a child process that gives up root: ids without
+// accounts, member of one team group besides its own.
+constexpr uid_t user = 64001;
+constexpr gid_t user_group = 64001;
+constexpr uid_t other_user = 64002;
+constexpr gid_t team = 64010;
+constexpr gid_t foreign_group = 64020;  // the user is not in it
+
+struct ownership {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+};
+
+// Who holds the folder and the file, and what replacing the file as the
+// user must give. Whatever the answer, the file keeps its owner, group and
+// permissions, and its names.
+struct ordinary_user_case {
+    const char* name;
+    ownership folder;
+    ownership target;
+    bool second_link;  // the file has another name in the same folder
+    bool written;      // the answer, and the new text under every name
+    bool new_file;     // a complete new file took its place (no half-written state was ever seen)
+};
+
+void PrintTo(const ordinary_user_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FilesOfAnOrdinaryUser : public Files, public ::testing::WithParamInterface<ordinary_user_case> {};
+
+TEST_P(FilesOfAnOrdinaryUser, AreReplacedAsTheirOwnerSetThemUpOrRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can set up files of several users";
+    const ordinary_user_case& c = GetParam();
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);  // the user may pass through
+    const std::string folder = file("folder");
+    const std::string target = folder + "/grade.cube";
+    fs::create_directory(folder);
+    std::ofstream(target) << "earlier";
+    if (c.second_link)
+        fs::create_hard_link(target, folder + "/second.cube");
+    for (const auto& [path, owner] : {std::pair{folder, c.folder}, std::pair{target, c.target}}) {
+        ASSERT_EQ(chown(path.c_str(), owner.uid, owner.gid), 0);
+        ASSERT_EQ(chmod(path.c_str(), owner.mode), 0);
+    }
+    const std::size_t names = c.second_link ? 2 : 1;
+    struct stat before;
+    ASSERT_EQ(stat(target.c_str(), &before), 0);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const gid_t groups[] = {team};
+        if (setgroups(1, groups) != 0 || setgid(user_group) != 0 || setuid(user) != 0)
+            _exit(3);
+        _exit(platform::replace_file(target, write_text("new")) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    ASSERT_NE(WEXITSTATUS(status), 3) << "the child could not become an ordinary user";
+    EXPECT_EQ(WEXITSTATUS(status) == 0, c.written);
+
+    struct stat info;
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(contents(target), c.written ? "new" : "earlier");
+    EXPECT_EQ(info.st_uid, c.target.uid);
+    EXPECT_EQ(info.st_gid, c.target.gid);
+    EXPECT_EQ(info.st_mode & 07777, c.target.mode);
+    EXPECT_EQ(info.st_nlink, names);
+    EXPECT_EQ(info.st_ino != before.st_ino, c.new_file);
+    if (c.second_link) {
+        EXPECT_EQ(contents(folder + "/second.cube"), contents(target));
+    }
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {})), names)
+        << "nothing is left beside the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    owners, FilesOfAnOrdinaryUser,
+    ::testing::Values(
+        ordinary_user_case{"own_file", {user, user_group, 0755}, {user, user_group, 0640}, false, true, true},
+        ordinary_user_case{"writable_file_in_a_folder_the_user_cannot_write",
+                           {0, 0, 0755}, {user, user_group, 0644}, false, true, false},
+        ordinary_user_case{"other_users_open_file_in_a_shared_sticky_folder",
+                           {0, 0, 01777}, {other_user, other_user, 0666}, false, true, false},
+        ordinary_user_case{"write_protected_own_file", {user, user_group, 0755}, {user, user_group, 0444}, false,
+                           false, false},
+        ordinary_user_case{"file_with_a_second_hard_link",
+                           {user, user_group, 0755}, {user, user_group, 0644}, true, true, false},
+        ordinary_user_case{"team_file_of_root", {0, team, 02775}, {0, team, 0664}, false, true, false},
+        ordinary_user_case{"own_file_of_the_team", {user, user_group, 0755}, {user, team, 0664}, false, true, true},
+        ordinary_user_case{"own_file_of_a_group_the_user_is_not_in",
+                           {user, user_group, 0755}, {user, foreign_group, 0664}, false, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A writer that throws part-way (out of memory for its text): the exception
 // reaches the caller, the earlier file is unchanged and nothing is left open

@@ -48,6 +48,19 @@ constexpr CCoord button_height = 22;
 // Only this strip at the menu's right end opens it; the rest is the name field.
 constexpr CCoord menu_opener_width = 17;
 
+// The name a question gives for an entry's file: its title, or the file
+// itself where the title would name another file (x.json.bak beside x.json).
+std::string shown_name(const std::string& title, const std::string& file)
+{
+    return preset_manager::preset_file_name(title) == file ? title : file;
+}
+
+std::string overwrite_question(const std::string& file)
+{
+    return "{en:Preset exists already. Overwrite file (" + file + ")?}{de:Preset existiert bereits. Datei (" + file +
+           ") überschreiben?}";
+}
+
 std::string delete_question(const std::string& name)
 {
     return "{en:Are you sure you want to delete the selected preset (" + name +
@@ -497,23 +510,17 @@ const std::string* CQVPluginToolbar::getPresetFile(int32_t index) const
 
 void CQVPluginToolbar::presetPicked(icomponent_v1& locked)
 {
-    const int32_t index = presetMenu->getCurrentIndex(true);
-    const char* title = index >= 2 ? entry_title(presetMenu, index) : nullptr;
-    const std::string* file = getPresetFile(index);
-    if (!title || *title == '\0' || !file)
+    const std::string* file = getPresetFile(presetMenu->getCurrentIndex(true));
+    if (!file)
         return;
     const std::string path = get_preset_directory() + iutils::get_instance()->get_path_separator() + *file;
 
-    // Read once for the check and the load. A file that is no preset at all
-    // (a FIFO, a folder, one far too large, no JSON object) changes nothing,
+    // Read once for the checks and the load. A preset that cannot load (no
+    // preset at all, another component's, a broken state) changes nothing,
     // not even the undo ring.
     bool bracketed = false;
     try {
         const preset_document document = read_preset_file(path);
-        if (!document.is_readable()) {
-            alert(text_error_loading_preset, false);
-            return;
-        }
         std::string reason;
         if (is_preset_rejected(document, reason)) {
             if (presetNameEdit)
@@ -522,18 +529,15 @@ void CQVPluginToolbar::presetPicked(icomponent_v1& locked)
             alert(text_cannot_load_preset + reason, false);
             return;
         }
-
-        locked.save_state(true);
-        bracketed = true;
-        const bool loaded = load_preset(document);
-        // A failed load may already have reset the parameters; closing the undo
-        // step records that, so undo returns to the settings before the load.
-        bracketed = false;
-        locked.save_state(false);
-        if (!loaded) {
+        if (!can_load_preset(document)) {
             alert(text_error_loading_preset, false);
             return;
         }
+        locked.save_state(true);
+        bracketed = true;
+        load_preset(document);  // checked above, so it applies in full
+        bracketed = false;
+        locked.save_state(false);
     } catch (...) {
         // Out of memory for a large file, or the component refused the
         // state: a failed load like any other, its undo step closed.
@@ -552,30 +556,37 @@ void CQVPluginToolbar::savePreset()
     if (!presetNameEdit)
         return;
     const std::string name = presetNameEdit->getText();
+    const int32_t current = presetMenu ? presetMenu->getCurrentIndex(true) : -1;
+    const char* currentTitle = presetMenu ? entry_title(presetMenu, current) : nullptr;
     if (name.empty() || name == preset_title) {
-        if (presetMenu)
-            if (CMenuItem* current = presetMenu->getCurrent())
-                presetNameEdit->setText(current->getTitle());
+        if (currentTitle)
+            presetNameEdit->setText(currentTitle);
         return;
     }
+    // While the field holds the current entry's title, as the step above put
+    // it there, the save goes over that entry's own file (Look.json.json,
+    // x.json.bak), not over the file the title would name.
+    const std::string* listed = currentTitle && name == currentTitle ? getPresetFile(current) : nullptr;
+    const std::string file = listed ? *listed : preset_file_name(name);
     // A save that throws (out of memory while the preset is put together)
     // wrote nothing, like any other failed save.
     const auto save = [&](bool overwrite) {
         try {
-            return save_preset(name, overwrite);
+            return listed ? save_preset_file(file, overwrite) : save_preset(name, overwrite);
         } catch (...) {
             return preset_not_written;
         }
     };
     int result = save(false);
     if (result == preset_exists) {
-        if (!alert(text_overwrite_preset, true))
+        const std::string shown = shown_name(name, file);
+        if (!alert(shown == name ? text_overwrite_preset : overwrite_question(shown), true))
             return;
         result = save(true);
     }
     if (result == preset_saved) {
         rebuildPresetMenu();
-        selectPresetByName(name);
+        selectPresetFile(file);
     } else {
         // Nothing was written; an earlier preset of that name is unchanged.
         alert(text_error_saving_preset, false);
@@ -593,10 +604,7 @@ void CQVPluginToolbar::deletePreset()
     if (!title || !listed)
         return;
     const std::string file = *listed;
-    // The question names the file itself where the title alone does not say
-    // which one goes (x.json.bak beside x.json).
-    const std::string name = preset_file_name(title) == file ? std::string(title) : file;
-    if (!alert(delete_question(name), true))
+    if (!alert(delete_question(shown_name(title, file)), true))
         return;
     delete_preset_file(file);
     rebuildPresetMenu();
@@ -606,9 +614,14 @@ void CQVPluginToolbar::deletePreset()
 
 void CQVPluginToolbar::selectPresetByName(const std::string& name)
 {
-    if (name.empty() || !presetMenu)
+    if (!name.empty())
+        selectPresetFile(preset_file_name(name));
+}
+
+void CQVPluginToolbar::selectPresetFile(const std::string& file)
+{
+    if (!presetMenu)
         return;
-    const std::string file = preset_file_name(name);
     for (int32_t i = 0; i < presetMenu->getNbEntries(); ++i) {
         const std::string* listed = getPresetFile(i);
         if (!listed || *listed != file)

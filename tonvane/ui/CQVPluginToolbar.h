@@ -88,6 +88,8 @@ private:
     void waitWhileBusy();
     void presetPicked(icomponent_v1& locked);
     void savePreset();
+    // Makes the entry listed from that file current; the field shows "Preset:".
+    void selectPresetFile(const std::string& file);
     void deletePreset();
     void disableDeleteButton();
     // Enabled: the delete icon and clicks; disabled: the grey icon and no clicks.

@@ -97,8 +97,8 @@ bool write_lut(const lut_argb_variable& lut, const std::string& path, const std:
 {
     if (!is_usable(lut))
         return false;
-    // Written beside the target and renamed over it: an export that fails
-    // half-way (disk full) leaves an earlier file at the path as it was.
+    // An export that fails half-way (disk full) leaves an earlier file at the
+    // path as it was wherever a new file can take its place.
     return platform::replace_file(path, [&](std::FILE* f) {
         bool ok = put(f, header);
         std::string line;

@@ -206,7 +206,7 @@ std::string preset_text(icomponent_v1& component)
 
 // Parses a preset file's text the way both readers do. A text that does not
 // parse or whose top level is not an object leaves `doc` without members.
-bool parse_preset(const std::string& text, rapidjson::Document& doc)
+void parse_preset(const std::string& text, rapidjson::Document& doc)
 {
     // No JSON text holds a zero byte; the parser would stop reading there.
     // Iteratively: the recursive parser takes one stack frame per nesting level,
@@ -216,7 +216,6 @@ bool parse_preset(const std::string& text, rapidjson::Document& doc)
                         doc.IsObject();
     if (!parsed)
         doc.SetObject();
-    return parsed;
 }
 
 const rapidjson::Value* member(const rapidjson::Value& object, const char* key)
@@ -315,6 +314,24 @@ void apply_parameter_entry(icomponent_v1& component, const rapidjson::Value& ent
     parameter->set_param_value(value, false);
 }
 
+// Everything that decides whether a preset loads: the parameter list to
+// apply, with the state blob in `blob`, or null when the preset cannot load.
+const rapidjson::Value* loadable_parameters(const rapidjson::Value& doc, icomponent_v1& component,
+                                            std::vector<std::uint8_t>& blob)
+{
+    if (const rapidjson::Value* name = member(doc, "plugin_name")) {
+        if (!name->IsString() || string_of(*name) != component.get_name())
+            return nullptr;
+    }
+    const rapidjson::Value* count = member(doc, "parameter_count");
+    if (count == nullptr || !count->IsInt64() || count->GetInt64() < 1)
+        return nullptr;
+    const rapidjson::Value* list = member(doc, "parameters");
+    if (list == nullptr || !list->IsArray() || static_cast<std::int64_t>(list->Size()) != count->GetInt64())
+        return nullptr;
+    return read_state(doc, blob) ? list : nullptr;
+}
+
 } // namespace
 
 preset_manager::preset_manager(std::weak_ptr<icomponent_v1> component) : component(std::move(component)) {}
@@ -369,10 +386,17 @@ std::string preset_manager::preset_file_path(const std::string& file_name)
 
 int preset_manager::save_preset(const std::string& name, bool overwrite)
 {
+    if (!is_valid_preset_name(name))
+        return preset_not_written;
+    return save_preset_file(preset_file_name(name), overwrite);
+}
+
+int preset_manager::save_preset_file(const std::string& file_name, bool overwrite)
+{
     auto owner = component.lock();
     if (!owner)
         return preset_not_written;
-    const std::string path = is_valid_preset_name(name) ? preset_file_path(preset_file_name(name)) : std::string();
+    const std::string path = preset_file_path(file_name);
     if (path.empty())
         return preset_not_written;
     std::error_code error;
@@ -400,7 +424,7 @@ preset_document preset_manager::read_preset_file(const std::string& path)
     // Also a file the other plug-in wrote stays far below this; anything larger
     // is not a preset and is refused before it is read.
     if (platform::read_regular_file(path, max_preset_file_size, text))
-        document.readable = parse_preset(text, document.contents->doc);
+        parse_preset(text, document.contents->doc);
     return document;
 }
 
@@ -420,33 +444,27 @@ bool preset_manager::is_preset_rejected(const std::string& path, std::string& re
     return is_preset_rejected(read_preset_file(path), reason);
 }
 
+bool preset_manager::can_load_preset(const preset_document& document)
+{
+    auto owner = component.lock();
+    std::vector<std::uint8_t> blob;
+    return owner && loadable_parameters(document.contents->doc, *owner, blob) != nullptr;
+}
+
 bool preset_manager::load_preset(const preset_document& document)
 {
     auto owner = component.lock();
     if (!owner)
         return false;
-    const rapidjson::Document& doc = document.contents->doc;
-
-    if (const rapidjson::Value* name = member(doc, "plugin_name")) {
-        if (!name->IsString() || string_of(*name) != owner->get_name())
-            return false;
-    }
-    const rapidjson::Value* count = member(doc, "parameter_count");
-    if (count == nullptr || !count->IsInt64() || count->GetInt64() < 1)
+    std::vector<std::uint8_t> blob;
+    const rapidjson::Value* list = loadable_parameters(document.contents->doc, *owner, blob);
+    if (list == nullptr)
         return false;
-    const rapidjson::Value* list = member(doc, "parameters");
-    if (list == nullptr || !list->IsArray() || static_cast<std::int64_t>(list->Size()) != count->GetInt64())
-        return false;
-
     for (int index = 0; index < owner->get_parameter_count(); ++index)
         if (auto parameter = owner->get_parameter(index))
             parameter->reset_to_default();
     for (const auto& entry : list->GetArray())
         apply_parameter_entry(*owner, entry);
-
-    std::vector<std::uint8_t> blob;
-    if (!read_state(doc, blob))
-        return false;
     owner->set_state(blob, false);
     return true;
 }

@@ -10,8 +10,10 @@ namespace qv1 {
 
 class icomponent_v1;
 
-// A preset file read and parsed once, so that the rejection check and the
-// load that follows see the same text.
+// A preset file read and parsed once, so that the checks and the load that
+// follows see the same text. A file that could not be read as a preset at all
+// (not a regular file, larger than any preset, unreadable, not JSON or not an
+// object) has no members, so it neither loads nor is refused.
 class preset_document {
 public:
     preset_document();
@@ -19,16 +21,10 @@ public:
     preset_document& operator=(preset_document&&) noexcept;
     ~preset_document();
 
-    // False when the file could not be read as a preset at all: not a regular
-    // file, larger than any preset, unreadable, not JSON or not an object. A
-    // load of it fails before it touches the component.
-    bool is_readable() const { return readable; }
-
 private:
     friend class preset_manager;
     struct parsed;
     std::unique_ptr<parsed> contents;
-    bool readable = false;
 };
 
 class preset_manager {
@@ -46,11 +42,15 @@ public:
     // The preset folder, without a trailing separator. Worked out (and created)
     // once per process; empty while it cannot be worked out.
     std::string get_preset_directory();
-    // Saves into the file preset_file_name(name), written beside it and renamed
-    // over it, so a failed save leaves an earlier preset intact. 0 written,
-    // 1 not written (also for a name that would leave the preset folder), 2 a
-    // file of that name exists and overwrite is false.
+    // Saves into the file preset_file_name(name) (see save_preset_file). 0
+    // written, 1 not written (also for a name that would leave the preset
+    // folder), 2 a file of that name exists and overwrite is false.
     int save_preset(const std::string& name, bool overwrite);
+    // Saves into the file of that name in the preset folder (as listed, so
+    // that saving over an entry writes exactly its own file), as
+    // platform::replace_file writes it: a failed save leaves an earlier preset
+    // intact unless it could only be written in place.
+    int save_preset_file(const std::string& file_name, bool overwrite);
     // Reads the file at `path`; only a regular file of at most
     // max_preset_file_size bytes is read, and nothing waits on the file.
     static preset_document read_preset_file(const std::string& path);
@@ -58,7 +58,13 @@ public:
     // is the component's text.
     bool is_preset_rejected(const preset_document& document, std::string& reason);
     bool is_preset_rejected(const std::string& path, std::string& reason);
-    // Applies the file: true when its state was handed to the component.
+    // True when the file would load: its "plugin_name", when present, is the
+    // component's, its parameter list has the length it states, and its state
+    // follows the format. Checked before anything is applied, so that a
+    // preset that cannot load changes nothing at all.
+    bool can_load_preset(const preset_document& document);
+    // Applies the file: true when its state was handed to the component. A
+    // file that cannot load (see can_load_preset) changes nothing.
     bool load_preset(const preset_document& document);
     bool load_preset(const std::string& path);
     // Removes the file of the preset saved under `name`; nothing is reported.

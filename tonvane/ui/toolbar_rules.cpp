@@ -23,8 +23,11 @@ std::vector<preset_entry> preset_entries_from_listing(const std::vector<std::str
     std::vector<preset_entry> entries;
     for (const std::string& file : file_names) {
         const std::size_t at = file.rfind(".json");
-        if (at != std::string::npos)
-            entries.push_back({file.substr(0, at), file});
+        if (at == std::string::npos)
+            continue;
+        // Nothing before the ".json": the entry is titled with the whole name,
+        // so that it can be seen, loaded and deleted like any other.
+        entries.push_back({at == 0 ? file : file.substr(0, at), file});
     }
     // std::string compares as unsigned bytes.
     std::sort(entries.begin(), entries.end(), [](const preset_entry& a, const preset_entry& b) {

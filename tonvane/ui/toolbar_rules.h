@@ -15,11 +15,12 @@ struct preset_entry {
 };
 
 // The preset entries of a folder listing: one per file name holding ".json",
-// titled with the text before its last ".json" (possibly empty), so that
-// "Warm.json v2.json" is "Warm.json v2" and "x.json.bak" is "x"; names without
-// ".json" left out. Sorted by title, then file, in bytes (upper case before
-// lower case, a prefix before its extensions). Two files can give the same
-// title; each entry still names its own file.
+// titled with the text before its last ".json", so that "Warm.json v2.json" is
+// "Warm.json v2" and "x.json.bak" is "x", or with the whole name where nothing
+// stands before it (".json"); names without ".json" left out. Sorted by title,
+// then file, in bytes (upper case before lower case, a prefix before its
+// extensions). Two files can give the same title; each entry still names its
+// own file.
 std::vector<preset_entry> preset_entries_from_listing(const std::vector<std::string>& file_names);
 
 enum class lut_file_format { cube, three_dl };

@@ -308,26 +308,31 @@ const load_case load_cases[] = {
     {"trailing comma", [](const std::string& t) { return replace_once(t, "]\n}", "],\n}"); }, false, 'u'},
     {"zero byte after the object", [](const std::string& t) { return t + std::string("\0junk", 5); }, false, 'u'},
     {"NaN", [](const std::string& t) { return replace_once(t, "0.250000", "NaN"); }, false, 'u'},
-    {"state byte 256", [](const std::string& t) { return replace_once(t, "[115,49,", "[115,256,"); }, false, 'l'},
-    {"state byte -1", [](const std::string& t) { return replace_once(t, "[115,49,", "[115,-1,"); }, false, 'l'},
-    {"state byte real", [](const std::string& t) { return replace_once(t, "[115,49,", "[115,49.0,"); }, false, 'l'},
+    // A state that breaks the format: refused before anything is applied.
+    {"state byte 256", [](const std::string& t) { return replace_once(t, "[115,49,", "[115,256,"); }, false, 'u'},
+    {"state byte -1", [](const std::string& t) { return replace_once(t, "[115,49,", "[115,-1,"); }, false, 'u'},
+    {"state byte real", [](const std::string& t) { return replace_once(t, "[115,49,", "[115,49.0,"); }, false, 'u'},
     {"state size not the list's length",
      [](const std::string& t) { return replace_once(t, "\"plugin_state_size\":200", "\"plugin_state_size\":201"); },
-     false, 'l'},
+     false, 'u'},
     {"no state", [](const std::string& t) { return without_member(without_member(t, "plugin_state_size"), "plugin_state"); },
-     false, 'l'},
+     false, 'u'},
+    // A state within the format that the component's set_state refuses (not
+    // its magic): the load goes through, and the list's values show.
+    {"state the component refuses", [](const std::string& t) { return replace_once(t, "[115,49,", "[116,49,"); }, true,
+     'l'},
     {"list in reverse order",
      [](const std::string& t) {
-         // Swap the blocks of "Gamma" and "Tint"; the state is broken so the list shows.
+         // Swap the blocks of "Gamma" and "Tint"; the state is refused so the list shows.
          const std::size_t first = t.find("\t{\n\t\t\"param_name\":\"Gamma\"");
          const std::size_t first_end = t.find("\t}", first) + 2;
          const std::size_t last = t.find("\t{\n\t\t\"param_name\":\"Tint\"");
          const std::size_t last_end = t.find("\t}", last) + 2;
          std::string s = t.substr(0, first) + t.substr(last, last_end - last) + t.substr(first_end, last - first_end) +
                          t.substr(first, first_end - first) + t.substr(last_end);
-         return replace_once(s, "[115,49,", "[115,256,");
+         return replace_once(s, "[115,49,", "[116,49,");
      },
-     false, 'l'},
+     true, 'l'},
     // Nesting far deeper than any preset: read without running out of stack.
     {"200000 unclosed brackets", [](const std::string&) { return std::string(200000, '['); }, false, 'u'},
     {"arrays nested 200000 deep",
@@ -365,6 +370,8 @@ TEST_P(PresetLoading, ResultAndParametersAsTheFormatSays)
     component->set(7.5f, 1, false, {0.5f, 0.5f, 0.5f, 0.5f});
     std::string reason;
     EXPECT_FALSE(manager->is_preset_rejected(path_of("Edited"), reason));
+    EXPECT_EQ(manager->can_load_preset(qv1::preset_manager::read_preset_file(path_of("Edited"))), c.loads);
+    EXPECT_FLOAT_EQ(component->gamma(), 7.5f) << "the check changes nothing";
     EXPECT_EQ(manager->load_preset(path_of("Edited")), c.loads);
 
     const qv1::param_argb tint_before{0.5f, 0.5f, 0.5f, 0.5f}, tint_saved{1.0f, 0.5f, 0.25f, 0.0f};
@@ -394,7 +401,8 @@ INSTANTIATE_TEST_SUITE_P(Edits, PresetLoading, ::testing::ValuesIn(load_cases), 
 
 TEST_F(PresetFiles, EntriesAreMatchedByIdAndName)
 {
-    const std::string text = replace_once(saved_sample("Match"), "[115,49,", "[115,256,");
+    // The component refuses the state (not its magic), so the list's values show.
+    const std::string text = replace_once(saved_sample("Match"), "[115,49,", "[116,49,");
     struct {
         const char* label;
         std::string edited;
@@ -411,7 +419,7 @@ TEST_F(PresetFiles, EntriesAreMatchedByIdAndName)
         SCOPED_TRACE(c.label);
         presets_test::write_file(path_of("Match"), c.edited);
         component->set(7.5f, 1, false, {0.5f, 0.5f, 0.5f, 0.5f});
-        EXPECT_FALSE(manager->load_preset(path_of("Match")));
+        EXPECT_TRUE(manager->load_preset(path_of("Match")));
         EXPECT_FLOAT_EQ(component->gamma(), 1.0f);  // the default
         EXPECT_EQ(component->steps(), -3);          // the other entries still apply
     }
@@ -421,14 +429,14 @@ TEST_F(PresetFiles, EntriesAreMatchedByIdAndName)
     absent = replace_once(absent, "\"param_value\":true", "\"param_value\":1");
     presets_test::write_file(path_of("Match"), absent);
     component->set(7.5f, 1, true, {0.5f, 0.5f, 0.5f, 0.5f});
-    EXPECT_FALSE(manager->load_preset(path_of("Match")));
+    EXPECT_TRUE(manager->load_preset(path_of("Match")));
     EXPECT_EQ(component->steps(), 0);
     EXPECT_FALSE(component->enabled());
     // A colour needs four numbers.
     presets_test::write_file(path_of("Match"), replace_once(text, "[1.000000, 0.500000, 0.250000, 0.000000]",
                                                             "[1.000000, 0.500000, 0.250000]"));
     component->set(7.5f, 1, true, {0.5f, 0.5f, 0.5f, 0.5f});
-    EXPECT_FALSE(manager->load_preset(path_of("Match")));
+    EXPECT_TRUE(manager->load_preset(path_of("Match")));
     EXPECT_FLOAT_EQ(component->tint().green, 0.25f);  // the default tint
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -97,6 +99,20 @@ protected:
                tb->getDeleteButton()->getIcon()->getResourceDescription().u.name == std::string("delete.png");
     }
     std::string field() const { return tb->getPresetNameEdit()->getText(); }
+    // Picks the entry and expects the load refused: one notice "Error loading
+    // preset", and the settings, the undo ring and the delete button as they were.
+    void expect_load_refused(int32_t index)
+    {
+        const auto state = fx.effect->get_state();
+        const int undo_step = fx.effect->get_undo_current();
+        alerts.shown.clear();
+        pick(tb->getPresetMenu(), index);
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].message, "Error loading preset");
+        EXPECT_EQ(fx.effect->get_state(), state);
+        EXPECT_EQ(fx.effect->get_undo_current(), undo_step);
+        EXPECT_FALSE(delete_enabled());
+    }
     std::string last_alert_message() const { return alerts.shown.empty() ? "" : alerts.shown.back().message; }
 
     alert_script alerts;
@@ -242,7 +258,7 @@ TEST_F(toolbar, lists_the_preset_folder_in_byte_order)
         std::ofstream(presets + "/" + name) << "{}";
     fs::create_directory(presets + "/folder.json");
     make_toolbar();
-    const std::vector<std::string> expected = {"Preset:", "-", "", "-", "A", "a", "b", "x"};
+    const std::vector<std::string> expected = {"Preset:", "-", "-", ".json", "A", "a", "b", "x"};
     EXPECT_EQ(menu_titles(tb->getPresetMenu()), expected);
     EXPECT_EQ(tb->getPresetMenu()->getCurrentIndex(true), 0);
     // Only entry 1 is a separator; a preset named "-" stays a preset.
@@ -250,13 +266,45 @@ TEST_F(toolbar, lists_the_preset_folder_in_byte_order)
         EXPECT_EQ(tb->getPresetMenu()->getEntry(i)->isSeparator(), i == 1) << "entry " << i;
 }
 
-TEST_F(toolbar, picking_the_title_the_separator_or_an_empty_name_does_nothing)
+// A file with nothing before its ".json" is listed under its whole name, and
+// loads and deletes like any other.
+TEST_F(toolbar, a_file_named_only_json_is_an_entry_like_any_other)
 {
-    std::ofstream(presets + "/.json") << "{}";
+    make_toolbar();
+    qv1::preset_manager manager(fx.effect);
+    fx.set_value(qv1::tonvane_gamma, 1.5f);
+    ASSERT_EQ(manager.save_preset_file(".json", true), 0);
+    fx.set_value(qv1::tonvane_gamma, 2.5f);
+    ASSERT_EQ(manager.save_preset_file(".json.bak", true), 0);
+    tb->rebuildPresetMenu();
+    ASSERT_EQ(menu_titles(tb->getPresetMenu()), (std::vector<std::string>{"Preset:", "-", ".json", ".json.bak"}));
+    const struct {
+        const char* title;
+        float gamma;
+    } entries[] = {{".json", 1.5f}, {".json.bak", 2.5f}};
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.title);
+        fx.set_value(qv1::tonvane_gamma, 4.0f);
+        alerts.shown.clear();
+        pick(tb->getPresetMenu(), index_of(entry.title));
+        EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), entry.gamma);
+        EXPECT_TRUE(delete_enabled());
+        click(tb->getDeleteButton());
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].message,
+                  std::string("Are you sure you want to delete the selected preset (") + entry.title + ")?");
+        EXPECT_FALSE(fs::exists(presets + "/" + entry.title));
+    }
+    EXPECT_TRUE(fs::is_empty(presets));
+}
+
+TEST_F(toolbar, picking_the_title_or_the_separator_does_nothing)
+{
+    std::ofstream(presets + "/Cold.json") << "{}";
     make_toolbar();
     fx.set_value(qv1::tonvane_gamma, 2.0f);
     const auto state = fx.effect->get_state();
-    for (int32_t index : {0, 1, 2}) {
+    for (int32_t index : {0, 1}) {
         pick(tb->getPresetMenu(), index);
         EXPECT_EQ(fx.effect->get_state(), state) << "entry " << index;
     }
@@ -315,6 +363,65 @@ TEST_F(toolbar, saving_over_an_existing_preset_asks_first)
     EXPECT_NE(read_file(preset_file("Warm")), first);
     EXPECT_EQ(tb->getPresetMenu()->getCurrentIndex(true), index_of("Warm"));
     EXPECT_EQ(menu_titles(tb->getPresetMenu()).size(), 3u);
+}
+
+// The editor's way to overwrite a preset: pick it, Save (the field takes its
+// title), Save again. That writes the picked entry's own file, also where its
+// title would name another one, and the question then names the file.
+TEST_F(toolbar, saving_over_a_picked_entry_writes_that_entrys_file)
+{
+    qv1::preset_manager manager(fx.effect);
+    const struct {
+        const char* file;
+        float gamma;
+    } files[] = {{"Look.json", 1.25f}, {"Look.json.json", 1.75f}, {"x.json", 1.25f}, {"x.json.bak", 1.75f},
+                 {"Warm.json", 1.5f}};
+    const struct {
+        const char* file;
+        const char* title;
+        const char* question;
+    } saves[] = {
+        {"Look.json.json", "Look.json", "Preset exists already. Overwrite file (Look.json.json)?"},
+        {"x.json.bak", "x", "Preset exists already. Overwrite file (x.json.bak)?"},
+        {"Warm.json", "Warm", "Preset exists already. Overwrite file?"},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.file);
+        for (const auto& file : files) {
+            fx.set_value(qv1::tonvane_gamma, file.gamma);
+            ASSERT_EQ(manager.save_preset_file(file.file, true), 0);
+        }
+        make_toolbar();
+        int32_t entry = -1;
+        for (int32_t i = 0; i < tb->getPresetMenu()->getNbEntries(); ++i)
+            if (const std::string* listed = tb->getPresetFile(i); listed && *listed == save.file)
+                entry = i;
+        ASSERT_GE(entry, 2);
+        pick(tb->getPresetMenu(), entry);
+        fx.set_value(qv1::tonvane_gamma, 3.0f);
+        std::map<std::string, std::string> before;
+        for (const auto& file : files)
+            before[file.file] = read_file(presets + "/" + file.file);
+
+        alerts.shown.clear();
+        alerts.answers = {true};
+        click(tb->getSaveButton());
+        EXPECT_EQ(field(), save.title);
+        click(tb->getSaveButton());
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].message, save.question);
+        ASSERT_EQ(manager.save_preset("Reference", true), 0);
+        for (const auto& file : files)
+            EXPECT_EQ(read_file(presets + "/" + file.file),
+                      file.file == std::string(save.file) ? read_file(preset_file("Reference")) : before[file.file])
+                << file.file;
+        fs::remove(preset_file("Reference"));
+        const std::string* selected = tb->getPresetFile(tb->getPresetMenu()->getCurrentIndex(true));
+        ASSERT_NE(selected, nullptr);
+        EXPECT_EQ(*selected, save.file);
+        EXPECT_EQ(field(), "Preset:");
+        EXPECT_TRUE(delete_enabled());
+    }
 }
 
 TEST_F(toolbar, a_name_that_cannot_be_written_saves_nothing_and_says_so)
@@ -423,13 +530,7 @@ TEST_F(toolbar, a_broken_preset_is_reported_and_keeps_delete_disabled)
     std::ofstream(preset_file("Broken")) << "{\"plugin_name\":\"Tonvane\",";
     tb->rebuildPresetMenu();
     fx.edit_value(qv1::tonvane_gamma, 2.2f);
-    const auto before = fx.effect->get_state();
-
-    pick(tb->getPresetMenu(), index_of("Broken"));
-    ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(alerts.shown[0].message, "Error loading preset");
-    EXPECT_EQ(fx.effect->get_state(), before);
-    EXPECT_FALSE(delete_enabled());
+    expect_load_refused(index_of("Broken"));
     // A file that is no JSON object touches nothing, so it makes no undo step:
     // one step back is the edit's start, and redo still leads to the edit.
     click(tb->getUndoButton());
@@ -459,38 +560,47 @@ TEST_F(toolbar, a_deeply_nested_preset_is_listed_and_reported_as_broken)
     const std::vector<std::string> listed = {"Preset:", "-", "Arrays", "Brackets", "Objects"};
     EXPECT_EQ(menu_titles(tb->getPresetMenu()), listed);
     fx.edit_value(qv1::tonvane_gamma, 2.2f);
-    const auto before = fx.effect->get_state();
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
-        alerts.shown.clear();
-        pick(tb->getPresetMenu(), index_of(file.name));
-        ASSERT_EQ(alerts.shown.size(), 1u);
-        EXPECT_EQ(alerts.shown[0].message, "Error loading preset");
-        EXPECT_EQ(fx.effect->get_state(), before);
-        EXPECT_FALSE(delete_enabled());
+        expect_load_refused(index_of(file.name));
     }
 }
 
-TEST_F(toolbar, a_failed_load_that_reset_the_settings_can_be_undone)
+// Presets that are valid JSON but cannot load: another plug-in's, and one
+// whose state does not have the size it states. Everything that decides the
+// load is checked first: no parameter changes, no undo step is made, and the
+// redo history stays.
+TEST_F(toolbar, a_preset_that_cannot_load_changes_nothing)
 {
     make_toolbar();
-    save_named("Half");
-    // A valid list of parameters, then a state that breaks the rule: the
-    // load resets and applies the list before it fails.
-    std::string text = read_file(preset_file("Half"));
+    fx.set_value(qv1::tonvane_gamma, 1.5f);
+    save_named("Saved");
+    const std::string text = read_file(preset_file("Saved"));
     const auto at = text.find("\"plugin_state_size\"");
+    const auto name_at = text.find("\"Tonvane\"");
     ASSERT_NE(at, std::string::npos);
-    text = text.substr(0, at) + "\"plugin_state_size\":3,\n\t\"plugin_state\":[1,2]\n}";
-    std::ofstream(preset_file("Half"), std::ios::trunc) << text;
-    fx.edit_value(qv1::tonvane_gamma, 2.2f);
-
-    pick(tb->getPresetMenu(), index_of("Half"));
-    EXPECT_EQ(last_alert_message(), "Error loading preset");
-    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 1.0f);  // what the failed load left
-    click(tb->getUndoButton());
-    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 2.2f);
+    ASSERT_NE(name_at, std::string::npos);
+    const struct {
+        const char* name;
+        std::string text;
+    } files[] = {
+        {"Other plug-in", std::string(text).replace(name_at, 9, "\"Other\"")},
+        {"State size", text.substr(0, at) + "\"plugin_state_size\":3,\n\t\"plugin_state\":[1,2]\n}"},
+    };
+    for (const auto& file : files)
+        std::ofstream(preset_file(file.name)) << file.text;
+    tb->rebuildPresetMenu();
+    fx.edit_value(qv1::tonvane_gamma, 2.0f);
+    fx.edit_value(qv1::tonvane_gamma, 4.0f);
+    click(tb->getUndoButton());  // at 2.0, with 4.0 to redo
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        expect_load_refused(index_of(file.name));
+    }
     click(tb->getRedoButton());
-    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 1.0f);
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 4.0f);
+    click(tb->getUndoButton());
+    EXPECT_FLOAT_EQ(fx.value(qv1::tonvane_gamma), 2.0f);
 }
 
 TEST_F(toolbar, deleting_asks_with_the_name_and_removes_the_file_when_confirmed)
@@ -664,17 +774,9 @@ TEST_F(toolbar, a_file_that_is_no_preset_is_refused_unread)
     const std::vector<std::string> titles = {"Preset:", "-", "Folder", "Huge", "Loop", "Pipe", "Zeros"};
     ASSERT_EQ(menu_titles(tb->getPresetMenu()), titles);
     fx.edit_value(qv1::tonvane_gamma, 2.2f);
-    const auto before = fx.effect->get_state();
-    const int undo_step = fx.effect->get_undo_current();
     for (int32_t index = 2; index < static_cast<int32_t>(titles.size()); ++index) {
         SCOPED_TRACE(titles[index]);
-        alerts.shown.clear();
-        pick(tb->getPresetMenu(), index);
-        ASSERT_EQ(alerts.shown.size(), 1u);
-        EXPECT_EQ(alerts.shown[0].message, "Error loading preset");
-        EXPECT_EQ(fx.effect->get_state(), before);
-        EXPECT_EQ(fx.effect->get_undo_current(), undo_step);
-        EXPECT_FALSE(delete_enabled());
+        expect_load_refused(index);
     }
     // Redo history survives too: undo, a refused pick, then redo.
     click(tb->getUndoButton());
@@ -1129,6 +1231,112 @@ TEST_F(toolbar, an_export_that_cannot_be_written_is_reported_in_the_hosts_langua
     EXPECT_EQ(alerts.shown[0].message, "Fehler beim Exportieren der LUT");
     EXPECT_EQ(alerts.shown[0].title, "Tonvane");
     EXPECT_EQ(alerts.shown[0].alternate_button, "");
+}
+
+// Exports and saves replace what a link names, also a file not made yet, and
+// write a file with a second hard link under both names; the links stay.
+TEST_F(toolbar, exports_and_saves_follow_links_and_keep_hard_links)
+{
+    make_toolbar();
+    temp_dir out;
+    fs::create_directory(out.file("luts"));
+    fs::create_symlink("luts/graded.cube", out.file("link.cube"));
+    std::ofstream(out.file("luts/shared.cube")) << "earlier";
+    fs::create_hard_link(out.file("luts/shared.cube"), out.file("second.cube"));
+    fs::create_symlink(out.file("Linked.json"), preset_file("Linked"));
+    std::ofstream(preset_file("Shared")) << "earlier";
+    fs::create_hard_link(preset_file("Shared"), out.file("Shared.json"));
+    tb->rebuildPresetMenu();
+
+    for (const char* chosen : {"link.cube", "second.cube"}) {
+        selector.path = out.file(chosen);
+        const int runs = selector.runs;
+        click(tb->getLutExportButton());
+        ASSERT_TRUE(pump_until([&] { return selector.runs > runs; })) << chosen;
+    }
+    alerts.answers = {true, true};  // overwrite both presets
+    save_named("Linked");
+    save_named("Shared");
+    ASSERT_EQ(alerts.shown.size(), 2u);
+    EXPECT_EQ(alerts.shown[1].message, "Preset exists already. Overwrite file?");
+
+    EXPECT_TRUE(fs::is_symlink(out.file("link.cube")));
+    // The title is the name the user chose.
+    const auto head = [](const std::string& text) { return text.substr(0, text.find("\nLUT_3D_SIZE")); };
+    EXPECT_EQ(head(read_file(out.file("luts/graded.cube"))), "#Generated by: Quorvel\nTITLE \"link\"");
+    EXPECT_EQ(head(read_file(out.file("luts/shared.cube"))), "#Generated by: Quorvel\nTITLE \"second\"");
+    EXPECT_EQ(fs::hard_link_count(out.file("second.cube")), 2u);
+    qv1::preset_manager manager(fx.effect);
+    ASSERT_EQ(manager.save_preset("Reference", true), 0);
+    const std::string reference = read_file(preset_file("Reference"));
+    EXPECT_TRUE(fs::is_symlink(preset_file("Linked")));
+    EXPECT_EQ(read_file(out.file("Linked.json")), reference);
+    EXPECT_EQ(read_file(out.file("Shared.json")), reference);
+    EXPECT_EQ(fs::hard_link_count(preset_file("Shared")), 2u);
+}
+
+// As an ordinary user (a child process that gives up root): a LUT or preset
+// the user protected from writing is refused with the notice and kept; a LUT
+// the user may write in a folder the user may not write is exported.
+TEST_F(toolbar, as_an_ordinary_user_protected_files_are_refused_and_kept)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can set up the files of another user";
+    constexpr uid_t user = 64001;
+    constexpr gid_t group = 64001;
+    temp_dir out;
+    fs::create_directory(out.file("locked"));
+    std::ofstream(out.file("protected.cube")) << "earlier";
+    std::ofstream(out.file("locked/open.cube")) << "earlier";
+    std::ofstream(preset_file("Protected")) << "earlier";
+    for (const std::string& path :
+         {out.path(), out.file("protected.cube"), out.file("locked/open.cube"), presets, preset_file("Protected")})
+        ASSERT_EQ(chown(path.c_str(), user, group), 0) << path;
+    ASSERT_EQ(chmod(out.file("protected.cube").c_str(), 0444), 0);
+    ASSERT_EQ(chmod(preset_file("Protected").c_str(), 0444), 0);
+    // The way to the preset folder, below a home folder made for root alone.
+    ASSERT_EQ(chmod(std::getenv("HOME"), 0755), 0);
+    ASSERT_EQ(chmod(out.path().c_str(), 0755), 0);
+    make_toolbar();
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Exit codes: 0 as expected, 3 the child could not become the user,
+        // others name the step that went wrong.
+        if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0)
+            _exit(3);
+        const auto export_to = [&](const char* chosen) {
+            alerts.shown.clear();
+            selector.path = out.file(chosen);
+            const int runs = selector.runs;
+            click(tb->getLutExportButton());
+            pump_until([&] { return selector.runs > runs; });
+        };
+        export_to("protected.cube");
+        if (alerts.shown.size() != 1 || alerts.shown[0].message != "Error exporting LUT")
+            _exit(10);
+        export_to("locked/open.cube");
+        if (!alerts.shown.empty())
+            _exit(11);
+        alerts.shown.clear();
+        alerts.answers = {true};
+        save_named("Protected");
+        if (alerts.shown.size() != 2 || alerts.shown[1].message != "Error saving preset")
+            _exit(12);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    ASSERT_NE(WEXITSTATUS(status), 3) << "the child could not become an ordinary user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no single export notice for the protected LUT, 11: a notice for the "
+                                         "LUT in the locked folder, 12: no save notice for the protected preset";
+    EXPECT_EQ(read_file(out.file("protected.cube")), "earlier");
+    EXPECT_EQ(read_file(preset_file("Protected")), "earlier");
+    EXPECT_EQ(read_file(out.file("locked/open.cube")).substr(0, 22), "#Generated by: Quorvel");
+    EXPECT_EQ(fs::status(out.file("protected.cube")).permissions(), fs::perms(0444));
+    EXPECT_EQ(fs::status(preset_file("Protected")).permissions(), fs::perms(0444));
 }
 
 // --- what it looks like -------------------------------------------------------
