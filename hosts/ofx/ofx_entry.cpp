@@ -131,6 +131,39 @@ bool suites_ready()
     return gHostSuites->complete();
 }
 
+// The actions the plug-in traps, in the order they are matched, each with the
+// failures its documentation lets it answer besides kOfxStatFailed.
+struct trapped_action {
+    const char* name;
+    OfxStatus (*run)(OfxImageEffectHandle effect, OfxPropertySetHandle in_args);
+    bool answers_memory;           // kOfxStatErrMemory: the host may purge and call again
+    bool answers_missing_feature;  // kOfxStatErrMissingHostFeature: the host drops the effect
+};
+
+const trapped_action trapped_actions[] = {
+    {kOfxActionDescribe, [](OfxImageEffectHandle e, OfxPropertySetHandle) { return Describe(e); }, true, true},
+    {kOfxActionCreateInstance, [](OfxImageEffectHandle e, OfxPropertySetHandle) { return CreateInstance(e); }, true,
+     false},
+    {kOfxImageEffectActionDescribeInContext,
+     [](OfxImageEffectHandle e, OfxPropertySetHandle) { return DescribeInContext(e); }, true, true},
+    {kOfxImageEffectActionRender, Render, true, false},
+    {kOfxActionInstanceChanged, InstanceChanged, false, false},
+    {kOfxActionDestroyInstance, [](OfxImageEffectHandle e, OfxPropertySetHandle) { return DestroyInstance(e); },
+     false, false},
+};
+
+// What the action answers for `status`: only what its documentation lists.
+// A host's failure passed on as it stands would mean something else there
+// (kOfxStatReplyDefault: "not trapped, all is well"), so any other becomes
+// kOfxStatFailed.
+OfxStatus documented_answer(const trapped_action& action, OfxStatus status)
+{
+    if (status == kOfxStatOK || (status == kOfxStatErrMemory && action.answers_memory) ||
+        (status == kOfxStatErrMissingHostFeature && action.answers_missing_feature))
+        return status;
+    return kOfxStatFailed;
+}
+
 OfxStatus Dispatch(const char* action, const void* handle, OfxPropertySetHandle in_args)
 {
     auto effect = static_cast<OfxImageEffectHandle>(const_cast<void*>(handle));
@@ -139,28 +172,15 @@ OfxStatus Dispatch(const char* action, const void* handle, OfxPropertySetHandle 
         setup_lock = std::unique_lock<std::mutex>(setup_mutex());
     if (std::strcmp(action, kOfxActionLoad) == 0)
         return Load();
-    const bool known = std::strcmp(action, kOfxActionDescribe) == 0 ||
-                       std::strcmp(action, kOfxActionCreateInstance) == 0 ||
-                       std::strcmp(action, kOfxImageEffectActionDescribeInContext) == 0 ||
-                       std::strcmp(action, kOfxImageEffectActionRender) == 0 ||
-                       std::strcmp(action, kOfxActionInstanceChanged) == 0 ||
-                       std::strcmp(action, kOfxActionDestroyInstance) == 0;
-    if (known && !suites_ready()) {
-        log_format("Host suites missing for {0}", action);
-        return kOfxStatErrMissingHostFeature;
+    for (const trapped_action& trapped : trapped_actions) {
+        if (std::strcmp(action, trapped.name) != 0)
+            continue;
+        if (!suites_ready()) {
+            log_format("Host suites missing for {0}", action);
+            return documented_answer(trapped, kOfxStatErrMissingHostFeature);
+        }
+        return documented_answer(trapped, trapped.run(effect, in_args));
     }
-    if (std::strcmp(action, kOfxActionDescribe) == 0)
-        return Describe(effect);
-    if (std::strcmp(action, kOfxActionCreateInstance) == 0)
-        return CreateInstance(effect);
-    if (std::strcmp(action, kOfxImageEffectActionDescribeInContext) == 0)
-        return DescribeInContext(effect);
-    if (std::strcmp(action, kOfxImageEffectActionRender) == 0)
-        return Render(effect, in_args);
-    if (std::strcmp(action, kOfxActionInstanceChanged) == 0)
-        return InstanceChanged(effect, in_args);
-    if (std::strcmp(action, kOfxActionDestroyInstance) == 0)
-        return DestroyInstance(effect);
     return kOfxStatReplyDefault;
 }
 
