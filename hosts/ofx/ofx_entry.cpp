@@ -131,6 +131,29 @@ bool suites_ready()
     return gHostSuites->complete();
 }
 
+// Runs an action; what it throws is logged and becomes a status: memory
+// exhaustion kOfxStatErrMemory, an int that number, anything else
+// kOfxStatErrUnknown. Nothing leaves for the host.
+template <class Action>
+OfxStatus contained(Action&& action) noexcept
+{
+    try {
+        return action();
+    } catch (const std::bad_alloc&) {
+        log_line("OFX Plugin Memory error.");
+        return kOfxStatErrMemory;
+    } catch (const std::exception& e) {
+        log_format("OFX Plugin error: {0}", e.what());
+        return kOfxStatErrUnknown;
+    } catch (int code) {
+        log_format("OFX Plugin error code: {0}", code);
+        return code;
+    } catch (...) {
+        log_line("OFX Plugin error (unknown)");
+        return kOfxStatErrUnknown;
+    }
+}
+
 // The actions the plug-in traps, in the order they are matched, each with the
 // failures its documentation lets it answer besides kOfxStatFailed.
 struct trapped_action {
@@ -179,7 +202,7 @@ OfxStatus Dispatch(const char* action, const void* handle, OfxPropertySetHandle 
             log_format("Host suites missing for {0}", action);
             return documented_answer(trapped, kOfxStatErrMissingHostFeature);
         }
-        return documented_answer(trapped, trapped.run(effect, in_args));
+        return documented_answer(trapped, contained([&] { return trapped.run(effect, in_args); }));
     }
     return kOfxStatReplyDefault;
 }
@@ -187,24 +210,12 @@ OfxStatus Dispatch(const char* action, const void* handle, OfxPropertySetHandle 
 OfxStatus PluginMainEntry(const char* action, const void* handle, OfxPropertySetHandle in_args,
                           OfxPropertySetHandle) noexcept
 {
-    try {
+    return contained([&] {
         log_format("OFX action received: {0}", action ? action : "");
         if (action == nullptr)
             return kOfxStatReplyDefault;
         return Dispatch(action, handle, in_args);
-    } catch (const std::bad_alloc&) {
-        log_line("OFX Plugin Memory error.");
-        return kOfxStatErrMemory;
-    } catch (const std::exception& e) {
-        log_format("OFX Plugin error: {0}", e.what());
-        return kOfxStatErrUnknown;
-    } catch (int code) {
-        log_format("OFX Plugin error code: {0}", code);
-        return code;
-    } catch (...) {
-        log_line("OFX Plugin error (unknown)");
-        return kOfxStatErrUnknown;
-    }
+    });
 }
 
 } // namespace

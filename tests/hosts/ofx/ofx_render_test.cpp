@@ -448,7 +448,7 @@ TEST(OfxFailures, ThrownValuesBecomeStatusesAndReleaseTheImages)
         OfxStatus status;
         const char* line;
     };
-    for (const failure_case& c : {failure_case{7, 7, "OFX Plugin error code: 7"},
+    for (const failure_case& c : {failure_case{7, kOfxStatFailed, "OFX Plugin error code: 7"},
                                   failure_case{8, kOfxStatFailed, "Exception: stand-in failure"}}) {
         SCOPED_TRACE(c.line);
         session s(standin_bundle);
@@ -633,7 +633,7 @@ TEST(OfxFailures, InstanceChangedFailsWhenTheNameCannotBeRead)
     EXPECT_EQ(log_count("Open GUI requested!"), 1u);
 }
 
-TEST(OfxFailures, AnIntThrownByTheHostComesBackAsItsStatus)
+TEST(OfxFailures, AnIntThrownByTheHostFailsTheRender)
 {
     host_options o;
     o.throw_from_param_get_handle = 7;
@@ -647,7 +647,8 @@ TEST(OfxFailures, AnIntThrownByTheHostComesBackAsItsStatus)
     host_image dst(src.bounds(), {});
     attach(*inst, src, dst);
     clear_log();
-    EXPECT_EQ(s.h.render(*inst, 0, src.bounds()), 7);
+    // Logged as it was thrown, answered as Render may answer.
+    EXPECT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatFailed);
     EXPECT_EQ(log_count("OFX Plugin error code: 7"), 1u);
     EXPECT_EQ(inst->images_out.load(), 0);
     EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
