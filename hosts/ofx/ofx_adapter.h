@@ -17,8 +17,8 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
-#include <unordered_set>
 
 namespace tonvane_ofx {
 
@@ -61,7 +61,6 @@ inline constexpr const char* state_param = "binaryStateParam";
 // What the host keeps in an instance's "OfxPropInstanceData".
 struct ofx_instance_data {
     std::uint64_t token = 0;
-    const void* handle = nullptr;  // the host's instance it was created for
     std::atomic<bool> open_gui_requested{false};
     // Renders of one instance never overlap: a host that ignores the default
     // instance-safe threading would otherwise rebuild the table under rows
@@ -74,33 +73,36 @@ struct instance_entry {
     std::shared_ptr<qv1::icomponent_v1> component;
 };
 
-// Instances by token. Hosts may create, render and destroy on different
-// threads, so every access holds the lock; records are only dereferenced
-// while they are known to be live.
+// Instances by the host's instance handle, the one thing a host cannot copy
+// from one instance to another: clones, pastes and stale copies carry another
+// instance's "OfxPropInstanceData", never its handle. Hosts may create,
+// render and destroy on different threads, so every access holds the lock.
 class instance_registry {
 public:
-    // Draws a token no live instance has and registers the entry under it.
-    std::uint64_t add(instance_entry entry);
-    // The entry whose record lives at `record`; false for an unknown address.
-    bool find(const void* record, instance_entry& entry, std::uint64_t& token);
-    bool find_token(std::uint64_t token, instance_entry& entry);
-    bool erase(std::uint64_t token);
-    std::size_t size();
+    // Registers the entry as the handle's instance under a token no live
+    // instance has; an earlier instance of the handle is released.
+    std::uint64_t add(const void* handle, instance_entry entry);
+    bool find(const void* handle, instance_entry& entry);
+    // Takes the handle's entry out of the registry; false when it has none.
+    bool take(const void* handle, instance_entry& entry);
 
 private:
     std::uint64_t draw_token();
 
     std::mutex mutex;
-    std::map<std::uint64_t, instance_entry> entries;
-    std::unordered_set<const void*> live_records;
+    std::map<const void*, instance_entry> entries;
+    std::set<std::uint64_t> tokens;
     std::mt19937_64 random;
     bool seeded = false;
 };
 
 extern instance_registry gInstances;
 
-// The render could not get at its images.
-struct NoImageEx {};
+// The render could not get at its images; `status` is the host's answer when
+// it refused them.
+struct NoImageEx {
+    OfxStatus status = kOfxStatFailed;
+};
 
 // The effect this plug-in wraps; defined next to the plug-in's entry.
 std::shared_ptr<qv1::icomponent_v1> make_effect_component();
@@ -146,13 +148,5 @@ OfxStatus handed_out(OfxStatus status, const Handle& handle)
 {
     return status == kOfxStatOK && handle == nullptr ? kOfxStatErrBadHandle : status;
 }
-
-// The instance's property set and the address the host holds in its
-// "OfxPropInstanceData" (null when it holds none); the host's status when
-// either cannot be read. The address is not dereferenced before the registry
-// vouches for it.
-OfxStatus instance_record(OfxImageEffectHandle instance, OfxPropertySetHandle& props, const void*& record);
-// The same address, null whenever it cannot be had.
-const void* instance_record_address(OfxImageEffectHandle instance);
 
 } // namespace tonvane_ofx

@@ -131,47 +131,14 @@ bool suites_ready()
     return gHostSuites->complete();
 }
 
-OfxStatus Dispatch(const char* action, const void* handle, OfxPropertySetHandle in_args)
-{
-    auto effect = static_cast<OfxImageEffectHandle>(const_cast<void*>(handle));
-    std::unique_lock<std::mutex> setup_lock;
-    if (is_setup_action(action))
-        setup_lock = std::unique_lock<std::mutex>(setup_mutex());
-    if (std::strcmp(action, kOfxActionLoad) == 0)
-        return Load();
-    const bool known = std::strcmp(action, kOfxActionDescribe) == 0 ||
-                       std::strcmp(action, kOfxActionCreateInstance) == 0 ||
-                       std::strcmp(action, kOfxImageEffectActionDescribeInContext) == 0 ||
-                       std::strcmp(action, kOfxImageEffectActionRender) == 0 ||
-                       std::strcmp(action, kOfxActionInstanceChanged) == 0 ||
-                       std::strcmp(action, kOfxActionDestroyInstance) == 0;
-    if (known && !suites_ready()) {
-        log_format("Host suites missing for {0}", action);
-        return kOfxStatErrMissingHostFeature;
-    }
-    if (std::strcmp(action, kOfxActionDescribe) == 0)
-        return Describe(effect);
-    if (std::strcmp(action, kOfxActionCreateInstance) == 0)
-        return CreateInstance(effect);
-    if (std::strcmp(action, kOfxImageEffectActionDescribeInContext) == 0)
-        return DescribeInContext(effect);
-    if (std::strcmp(action, kOfxImageEffectActionRender) == 0)
-        return Render(effect, in_args);
-    if (std::strcmp(action, kOfxActionInstanceChanged) == 0)
-        return InstanceChanged(effect, in_args);
-    if (std::strcmp(action, kOfxActionDestroyInstance) == 0)
-        return DestroyInstance(effect);
-    return kOfxStatReplyDefault;
-}
-
-OfxStatus PluginMainEntry(const char* action, const void* handle, OfxPropertySetHandle in_args,
-                          OfxPropertySetHandle) noexcept
+// Runs an action; what it throws is logged and becomes a status: memory
+// exhaustion kOfxStatErrMemory, an int that number, anything else
+// kOfxStatErrUnknown. Nothing leaves for the host.
+template <class Action>
+OfxStatus contained(Action&& action) noexcept
 {
     try {
-        log_format("OFX action received: {0}", action ? action : "");
-        if (action == nullptr)
-            return kOfxStatReplyDefault;
-        return Dispatch(action, handle, in_args);
+        return action();
     } catch (const std::bad_alloc&) {
         log_line("OFX Plugin Memory error.");
         return kOfxStatErrMemory;
@@ -185,6 +152,70 @@ OfxStatus PluginMainEntry(const char* action, const void* handle, OfxPropertySet
         log_line("OFX Plugin error (unknown)");
         return kOfxStatErrUnknown;
     }
+}
+
+// The actions the plug-in traps, in the order they are matched, each with the
+// failures its documentation lets it answer besides kOfxStatFailed.
+struct trapped_action {
+    const char* name;
+    OfxStatus (*run)(OfxImageEffectHandle effect, OfxPropertySetHandle in_args);
+    bool answers_memory;           // kOfxStatErrMemory: the host may purge and call again
+    bool answers_missing_feature;  // kOfxStatErrMissingHostFeature: the host drops the effect
+};
+
+const trapped_action trapped_actions[] = {
+    {kOfxActionDescribe, [](OfxImageEffectHandle e, OfxPropertySetHandle) { return Describe(e); }, true, true},
+    {kOfxActionCreateInstance, [](OfxImageEffectHandle e, OfxPropertySetHandle) { return CreateInstance(e); }, true,
+     false},
+    {kOfxImageEffectActionDescribeInContext,
+     [](OfxImageEffectHandle e, OfxPropertySetHandle) { return DescribeInContext(e); }, true, true},
+    {kOfxImageEffectActionRender, Render, true, false},
+    {kOfxActionInstanceChanged, InstanceChanged, false, false},
+    {kOfxActionDestroyInstance, [](OfxImageEffectHandle e, OfxPropertySetHandle) { return DestroyInstance(e); },
+     false, false},
+};
+
+// What the action answers for `status`: only what its documentation lists.
+// A host's failure passed on as it stands would mean something else there
+// (kOfxStatReplyDefault: "not trapped, all is well"), so any other becomes
+// kOfxStatFailed.
+OfxStatus documented_answer(const trapped_action& action, OfxStatus status)
+{
+    if (status == kOfxStatOK || (status == kOfxStatErrMemory && action.answers_memory) ||
+        (status == kOfxStatErrMissingHostFeature && action.answers_missing_feature))
+        return status;
+    return kOfxStatFailed;
+}
+
+OfxStatus Dispatch(const char* action, const void* handle, OfxPropertySetHandle in_args)
+{
+    auto effect = static_cast<OfxImageEffectHandle>(const_cast<void*>(handle));
+    std::unique_lock<std::mutex> setup_lock;
+    if (is_setup_action(action))
+        setup_lock = std::unique_lock<std::mutex>(setup_mutex());
+    if (std::strcmp(action, kOfxActionLoad) == 0)
+        return Load();
+    for (const trapped_action& trapped : trapped_actions) {
+        if (std::strcmp(action, trapped.name) != 0)
+            continue;
+        if (!suites_ready()) {
+            log_format("Host suites missing for {0}", action);
+            return documented_answer(trapped, kOfxStatErrMissingHostFeature);
+        }
+        return documented_answer(trapped, contained([&] { return trapped.run(effect, in_args); }));
+    }
+    return kOfxStatReplyDefault;
+}
+
+OfxStatus PluginMainEntry(const char* action, const void* handle, OfxPropertySetHandle in_args,
+                          OfxPropertySetHandle) noexcept
+{
+    return contained([&] {
+        log_format("OFX action received: {0}", action ? action : "");
+        if (action == nullptr)
+            return kOfxStatReplyDefault;
+        return Dispatch(action, handle, in_args);
+    });
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace tonvane_ofx {
@@ -37,62 +38,44 @@ std::uint64_t instance_registry::draw_token()
     std::uint64_t token = 0;
     do
         token = random();
-    while (token == 0 || entries.count(token) != 0);
+    while (token == 0 || tokens.count(token) != 0);
     return token;
 }
 
-std::uint64_t instance_registry::add(instance_entry entry)
+std::uint64_t instance_registry::add(const void* handle, instance_entry entry)
 {
+    instance_entry earlier;  // released after the lock: the component may take its time
     std::lock_guard lock(mutex);
     const std::uint64_t token = draw_token();
     entry.data->token = token;
-    live_records.insert(entry.data.get());
-    entries.emplace(token, std::move(entry));
+    instance_entry& slot = entries[handle];
+    if (slot.data)
+        tokens.erase(slot.data->token);
+    earlier = std::exchange(slot, std::move(entry));
+    tokens.insert(token);
     return token;
 }
 
-bool instance_registry::find(const void* record, instance_entry& entry, std::uint64_t& token)
+bool instance_registry::find(const void* handle, instance_entry& entry)
 {
     std::lock_guard lock(mutex);
-    if (record == nullptr || live_records.count(record) == 0)
-        return false;
-    token = static_cast<const ofx_instance_data*>(record)->token;
-    auto it = entries.find(token);
+    auto it = entries.find(handle);
     if (it == entries.end())
         return false;
     entry = it->second;
     return true;
 }
 
-bool instance_registry::find_token(std::uint64_t token, instance_entry& entry)
+bool instance_registry::take(const void* handle, instance_entry& entry)
 {
     std::lock_guard lock(mutex);
-    auto it = entries.find(token);
+    auto it = entries.find(handle);
     if (it == entries.end())
         return false;
-    entry = it->second;
+    entry = std::move(it->second);
+    tokens.erase(entry.data->token);
+    entries.erase(it);
     return true;
-}
-
-bool instance_registry::erase(std::uint64_t token)
-{
-    instance_entry dropped;  // released after the lock: the component may take its time
-    {
-        std::lock_guard lock(mutex);
-        auto it = entries.find(token);
-        if (it == entries.end())
-            return false;
-        dropped = std::move(it->second);
-        live_records.erase(dropped.data.get());
-        entries.erase(it);
-    }
-    return true;
-}
-
-std::size_t instance_registry::size()
-{
-    std::lock_guard lock(mutex);
-    return entries.size();
 }
 
 namespace {
@@ -105,30 +88,19 @@ OfxStatus instance_properties(OfxImageEffectHandle instance, OfxPropertySetHandl
     return handed_out(gHostSuites->image_effect->getPropertySet(instance, &props), props);
 }
 
-OfxStatus read_record(OfxPropertySetHandle props, const void*& record)
+// Clears the instance's "OfxPropInstanceData" while it holds `record`: an
+// address pasted or copied there from another instance is that one's.
+void forget_record(OfxImageEffectHandle instance, const ofx_instance_data* record)
 {
-    void* address = nullptr;
-    const OfxStatus status = gHostSuites->property->propGetPointer(props, kOfxPropInstanceData, 0, &address);
-    record = status == kOfxStatOK ? address : nullptr;
-    return status;
+    OfxPropertySetHandle props = nullptr;
+    void* held = nullptr;
+    if (instance_properties(instance, props) == kOfxStatOK &&
+        gHostSuites->property->propGetPointer(props, kOfxPropInstanceData, 0, &held) == kOfxStatOK &&
+        held == record)
+        gHostSuites->property->propSetPointer(props, kOfxPropInstanceData, 0, nullptr);
 }
 
 } // namespace
-
-OfxStatus instance_record(OfxImageEffectHandle instance, OfxPropertySetHandle& props, const void*& record)
-{
-    record = nullptr;
-    if (const OfxStatus status = instance_properties(instance, props); status != kOfxStatOK)
-        return status;
-    return read_record(props, record);
-}
-
-const void* instance_record_address(OfxImageEffectHandle instance)
-{
-    OfxPropertySetHandle props = nullptr;
-    const void* record = nullptr;
-    return instance_record(instance, props, record) == kOfxStatOK ? record : nullptr;
-}
 
 // ---- state parameter ---------------------------------------------------------
 
@@ -203,17 +175,6 @@ OfxStatus CreateInstance(OfxImageEffectHandle instance)
         log_format("Cannot create the instance: its property set failed with {0}", status);
         return status;
     }
-    // Created again while it lives: a second component would be orphaned,
-    // still registered, when its record replaced the first one's.
-    const void* existing = nullptr;
-    instance_entry live;
-    std::uint64_t live_token = 0;
-    if (read_record(props, existing) == kOfxStatOK && gInstances.find(existing, live, live_token) &&
-        live.data->handle == instance) {
-        log_format("Instance already created: token {0}", live_token);
-        return kOfxStatErrExists;
-    }
-
     std::shared_ptr<qv1::icomponent_v1> component = make_effect_component();
     auto host = std::make_shared<qv1::ofx_host_interface>(component);
     guarded("InitComponent", [&] { component->initialize(host); });
@@ -222,15 +183,18 @@ OfxStatus CreateInstance(OfxImageEffectHandle instance)
 
     instance_entry entry{std::make_shared<ofx_instance_data>(), component};
     ofx_instance_data* record = entry.data.get();
-    record->handle = instance;
-    const std::uint64_t token = gInstances.add(std::move(entry));
+    // Created again without a destroy (a host that reloaded its project): the
+    // handle's earlier instance gives way to this one, made from what the
+    // host holds now.
+    const std::uint64_t token = gInstances.add(instance, std::move(entry));
     log_format("New component token is {0}", token);
 
-    // Without its record the host can never reach the instance again, not
-    // even to destroy it: nothing may stay registered.
+    // A host that will not keep the record fails the creation, as any failed
+    // host call does, and nothing of it stays registered.
     if (const OfxStatus status = gHostSuites->property->propSetPointer(props, kOfxPropInstanceData, 0, record);
         status != kOfxStatOK) {
-        gInstances.erase(token);
+        instance_entry dropped;
+        gInstances.take(instance, dropped);
         log_format("Cannot attach the instance record: {0}", status);
         return status;
     }
@@ -239,20 +203,16 @@ OfxStatus CreateInstance(OfxImageEffectHandle instance)
 
 OfxStatus DestroyInstance(OfxImageEffectHandle instance)
 {
-    OfxPropertySetHandle props = nullptr;
-    const void* record = nullptr;
-    if (const OfxStatus status = instance_record(instance, props, record); status != kOfxStatOK) {
-        log_format("Cannot find the instance to destroy: {0}", status);
-        return status;
+    if (instance == nullptr) {
+        log_format("Cannot find the instance to destroy: {0}", kOfxStatErrBadHandle);
+        return kOfxStatErrBadHandle;
     }
+    // Found by the handle alone: the host goes on destroying the instance
+    // whatever the answer, so its end must not wait on the host's properties.
     instance_entry entry;
-    std::uint64_t token = 0;
-    // No record of ours: never created here, or destroyed already.
-    if (!gInstances.find(record, entry, token))
-        return kOfxStatOK;
-    gInstances.erase(token);
-    // The address is gone with the record; the host must not hand it back.
-    gHostSuites->property->propSetPointer(props, kOfxPropInstanceData, 0, nullptr);
+    if (!gInstances.take(instance, entry))
+        return kOfxStatOK;  // nothing of this handle's: never created, or destroyed already
+    forget_record(instance, entry.data.get());
     return kOfxStatOK;
 }
 
@@ -263,16 +223,8 @@ OfxStatus InstanceChanged(OfxImageEffectHandle instance, OfxPropertySetHandle in
         in_args ? gHostSuites->property->propGetString(in_args, kOfxPropName, 0, &name) : kOfxStatErrBadHandle;
     if (status != kOfxStatOK || name == nullptr || std::strcmp(name, open_gui_param) != 0)
         return status;
-    // The press is for the instance: one that cannot be looked up is not lost silently.
-    OfxPropertySetHandle props = nullptr;
-    const void* record = nullptr;
-    if (const OfxStatus lookup = instance_record(instance, props, record); lookup != kOfxStatOK) {
-        log_format("Cannot find the instance for Open GUI: {0}", lookup);
-        return lookup;
-    }
     instance_entry entry;
-    std::uint64_t token = 0;
-    if (gInstances.find(record, entry, token)) {
+    if (gInstances.find(instance, entry)) {
         log_line("Open GUI requested!");
         entry.data->open_gui_requested.store(true);
     }

@@ -56,8 +56,17 @@ void require(OfxStatus status, const char* property)
 {
     if (status != kOfxStatOK) {
         log_format("Cannot read image property {0}: {1}", property, status);
-        throw NoImageEx{};
+        throw NoImageEx{status};
     }
+}
+
+// A property the render can do without, unless the host ran out of memory
+// answering: that it must hear, to purge and call again.
+bool readable(OfxStatus status, const char* property)
+{
+    if (status == kOfxStatErrMemory)
+        require(status, property);
+    return status == kOfxStatOK;
 }
 
 image_view read_image(OfxPropertySetHandle image)
@@ -65,7 +74,7 @@ image_view read_image(OfxPropertySetHandle image)
     const auto* ps = gHostSuites->property;
     image_view view;
     char* depth = nullptr;
-    if (ps->propGetString(image, kOfxImageEffectPropPixelDepth, 0, &depth) == kOfxStatOK)
+    if (readable(ps->propGetString(image, kOfxImageEffectPropPixelDepth, 0, &depth), kOfxImageEffectPropPixelDepth))
         view.depth = depth_code(depth);
     int bounds[4] = {0, 0, 0, 0};
     require(ps->propGetIntN(image, kOfxImagePropBounds, 4, bounds), kOfxImagePropBounds);
@@ -75,7 +84,9 @@ image_view read_image(OfxPropertySetHandle image)
     view.data = static_cast<unsigned char*>(data);
 
     char* components = nullptr;
-    if (ps->propGetString(image, kOfxImageEffectPropComponents, 0, &components) == kOfxStatOK && components &&
+    if (readable(ps->propGetString(image, kOfxImageEffectPropComponents, 0, &components),
+                 kOfxImageEffectPropComponents) &&
+        components &&
         std::strcmp(components, kOfxImageComponentRGBA) != 0) {
         log_format("Unsupported image components: {0}", components);
         throw NoImageEx{};
@@ -92,7 +103,8 @@ image_view read_image(OfxPropertySetHandle image)
     const std::ptrdiff_t width = std::max<std::ptrdiff_t>(0, bounds_width);
     const std::ptrdiff_t packed = width * (view.depth / 2);
     int row_bytes = 0;
-    if (ps->propGetInt(image, kOfxImagePropRowBytes, 0, &row_bytes) == kOfxStatOK && row_bytes != 0)
+    if (readable(ps->propGetInt(image, kOfxImagePropRowBytes, 0, &row_bytes), kOfxImagePropRowBytes) &&
+        row_bytes != 0)
         view.row_bytes = row_bytes;
     else
         view.row_bytes = packed;
@@ -110,7 +122,15 @@ public:
     held_image(const held_image&) = delete;
     held_image& operator=(const held_image&) = delete;
     ~held_image() { release(); }
-    OfxPropertySetHandle* out() { return &handle; }
+    // The clip's image at `time`; a refusal, or none handed out, ends the
+    // render with the host's answer.
+    void fetch(OfxImageClipHandle clip, OfxTime time)
+    {
+        if (const OfxStatus status =
+                handed_out(gHostSuites->image_effect->clipGetImage(clip, time, nullptr, &handle), handle);
+            status != kOfxStatOK)
+            throw NoImageEx{status};
+    }
     OfxPropertySetHandle get() const { return handle; }
     void release()
     {
@@ -122,6 +142,17 @@ public:
 private:
     OfxPropertySetHandle handle = nullptr;
 };
+
+// The instance's clip of that name; without it there is no image.
+OfxImageClipHandle clip_handle(OfxImageEffectHandle instance, const char* name)
+{
+    OfxImageClipHandle clip = nullptr;
+    if (const OfxStatus status =
+            handed_out(gHostSuites->image_effect->clipGetHandle(instance, name, &clip, nullptr), clip);
+        status != kOfxStatOK)
+        throw NoImageEx{status};
+    return clip;
+}
 
 // ---- rows -------------------------------------------------------------------
 
@@ -398,13 +429,9 @@ OfxStatus Render(OfxImageEffectHandle instance, OfxPropertySetHandle in_args)
     const auto* ie = gHostSuites->image_effect;
     const auto* ps = gHostSuites->property;
     instance_entry entry;
-    std::uint64_t token = 0;
-    const void* record = instance_record_address(instance);
-    if (record == nullptr)
-        return kOfxStatFailed;
-    if (!gInstances.find(record, entry, token)) {
-        // An address we never gave out, or one whose instance is gone: not read.
-        log_format("Component not found! Token was {0}", token);
+    if (!gInstances.find(instance, entry)) {
+        // Never created, or destroyed: the handle holds no token.
+        log_line("Component not found! Token was 0");
         return kOfxStatFailed;
     }
     if (!entry.component)
@@ -427,15 +454,8 @@ OfxStatus Render(OfxImageEffectHandle instance, OfxPropertySetHandle in_args)
     held_image output_image;
     held_image source_image;
     try {
-        OfxImageClipHandle output_clip = nullptr;
-        OfxImageClipHandle source_clip = nullptr;
-        if (ie->clipGetHandle(instance, kOfxImageEffectOutputClipName, &output_clip, nullptr) != kOfxStatOK ||
-            ie->clipGetHandle(instance, kOfxImageEffectSimpleSourceClipName, &source_clip, nullptr) != kOfxStatOK)
-            throw NoImageEx{};
-        if (ie->clipGetImage(output_clip, time, nullptr, output_image.out()) != kOfxStatOK || !output_image.get())
-            throw NoImageEx{};
-        if (ie->clipGetImage(source_clip, time, nullptr, source_image.out()) != kOfxStatOK || !source_image.get())
-            throw NoImageEx{};
+        output_image.fetch(clip_handle(instance, kOfxImageEffectOutputClipName), time);
+        source_image.fetch(clip_handle(instance, kOfxImageEffectSimpleSourceClipName), time);
 
         if (entry.data->open_gui_requested.exchange(false))
             EditorRequest(instance, component, source_image.get(), time);
@@ -483,8 +503,8 @@ OfxStatus Render(OfxImageEffectHandle instance, OfxPropertySetHandle in_args)
         source_image.release();
         output_image.release();
         return kOfxStatOK;
-    } catch (const NoImageEx&) {
-        return ie->abort(instance) != 0 ? kOfxStatOK : kOfxStatFailed;
+    } catch (const NoImageEx& e) {
+        return ie->abort(instance) != 0 ? kOfxStatOK : e.status;
     } catch (const std::bad_alloc& e) {
         log_format("Exception: {0}", e.what());
         return kOfxStatErrMemory;

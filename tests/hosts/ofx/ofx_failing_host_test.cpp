@@ -1,13 +1,14 @@
 // The plug-in under a host whose suite calls fail, one at a time: an action
-// that needs what the host could not give fails with an error status, keeps
-// nothing, passes no null handle on, and leaves live instances as they were.
+// that needs what the host could not give fails with a status its
+// documentation lists (the host's out-of-memory passed on), keeps nothing,
+// passes no null handle on, and leaves live instances as they were; an
+// instance the host destroys goes, whatever its properties answer.
 
 #include "ofxhost/suite_fault.h"
 #include "plugin_session.h"
 
 #include <malloc.h>
 
-#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -119,31 +120,19 @@ TEST_F(OfxFailingHost, LoadsWithoutACoreSuiteNeverReachARenderOnAnotherThread)
     host_image src = host_image::from_rgba(frame, {});
     host_image dst(src.bounds(), {});
     attach(*inst, src, dst);
-    std::atomic<bool> loading_done{false};
-    std::atomic<int> frames{0};
-    std::atomic<int> failed_frames{0};
-    std::thread renderer([&] {
-        do {
-            if (s.h.render(*inst, frames.load(), src.bounds()) != kOfxStatOK)
-                ++failed_frames;
-            ++frames;
-        } while (!loading_done.load());
-    });
-    while (frames.load() == 0)
+    render_thread renderer(s.h, *inst, src.bounds());
+    while (renderer.frames() == 0)
         std::this_thread::yield();
     // Loads go on until a good number of frames has been rendered meanwhile.
-    const int first_frame = frames.load();
+    const int first_frame = renderer.frames();
     int loads = 0;
     int refused = 0;
-    for (; loads < 300 || frames.load() < first_frame + 20; ++loads) {
+    for (; loads < 300 || renderer.frames() < first_frame + 20; ++loads) {
         scoped_suite_fault fault({"fetchSuite", core_suites[loads % 3], kOfxStatOK, true});
         refused += s.h.load() == kOfxStatErrMissingHostFeature ? 1 : 0;
     }
-    loading_done = true;
-    renderer.join();
+    EXPECT_EQ(renderer.stop(), 0);
     EXPECT_EQ(refused, loads);
-    EXPECT_EQ(failed_frames.load(), 0);
-    EXPECT_GT(frames.load(), 0);
     EXPECT_TRUE(same_pixels(dst.to_rgba(), frame));
     EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
 }
@@ -153,16 +142,22 @@ TEST_F(OfxFailingHost, LoadsWithoutACoreSuiteNeverReachARenderOnAnotherThread)
 struct create_case {
     const char* name;
     suite_fault fault;
-    OfxStatus status;
+    OfxStatus status;  // what CreateInstance answers: out of memory, or failed
+    const char* line;
 };
 
 const create_case create_cases[] = {
-    {"property set fails", {"getPropertySet", "", kOfxStatErrMemory}, kOfxStatErrMemory},
-    {"property set is null", {"getPropertySet", "", kOfxStatOK, true}, kOfxStatErrBadHandle},
-    {"record cannot be stored", {"propSetPointer", kOfxPropInstanceData, kOfxStatErrUnknown}, kOfxStatErrUnknown},
+    {"property set out of memory", {"getPropertySet", "", kOfxStatErrMemory}, kOfxStatErrMemory,
+     "Cannot create the instance: its property set failed with 8"},
+    {"property set answers default", {"getPropertySet", "", kOfxStatReplyDefault}, kOfxStatFailed,
+     "Cannot create the instance: its property set failed with 14"},
+    {"property set is null", {"getPropertySet", "", kOfxStatOK, true}, kOfxStatFailed,
+     "Cannot create the instance: its property set failed with 9"},
+    {"record cannot be stored", {"propSetPointer", kOfxPropInstanceData, kOfxStatErrUnknown}, kOfxStatFailed,
+     "Cannot attach the instance record: 3"},
     // The host kept the address all the same: the plug-in must not know it.
     {"record stored but refused", {"propSetPointer", kOfxPropInstanceData, kOfxStatErrValue, false, true},
-     kOfxStatErrValue},
+     kOfxStatFailed, "Cannot attach the instance record: 11"},
 };
 
 TEST_F(OfxFailingHost, CreateInstanceThatCannotAttachItsRecordFailsAndKeepsNothing)
@@ -170,7 +165,7 @@ TEST_F(OfxFailingHost, CreateInstanceThatCannotAttachItsRecordFailsAndKeepsNothi
     session s(tonvane_bundle);
     {
         clear_log();
-        EXPECT_EQ(s.h.call(kOfxActionCreateInstance, nullptr, nullptr, nullptr), kOfxStatErrBadHandle);
+        EXPECT_EQ(s.h.call(kOfxActionCreateInstance, nullptr, nullptr, nullptr), kOfxStatFailed);
         EXPECT_EQ(log_count("Cannot create the instance: its property set failed with 9"), 1u);
     }
     for (const create_case& c : create_cases) {
@@ -179,8 +174,10 @@ TEST_F(OfxFailingHost, CreateInstanceThatCannotAttachItsRecordFailsAndKeepsNothi
         const int null_handles = null_handle_calls();
         {
             scoped_suite_fault fault(c.fault);
+            clear_log();
             EXPECT_EQ(s.h.create_instance(*inst), c.status);
             EXPECT_GE(suite_fault_hits(), 1);
+            EXPECT_EQ(log_count(c.line), 1u);
         }
         EXPECT_EQ(null_handle_calls(), null_handles);
         // Whatever address the host holds now, it reaches no instance.
@@ -222,65 +219,111 @@ TEST_F(OfxFailingHost, FailedCreationsLeaveNoMemoryBehind)
             s.h.create_instance(*inst);
         const size_t grown = grown_since(before);
         EXPECT_LT(grown, component) << grown << " bytes after " << attempts << " failed creations";
-        EXPECT_EQ(log_count("Cannot create the instance: its property set failed with 9") +
-                      log_count("Cannot create the instance: its property set failed with 8") +
-                      log_count("Cannot attach the instance record: 3") +
-                      log_count("Cannot attach the instance record: 11"),
-                  static_cast<size_t>(attempts));
+        EXPECT_EQ(log_count(c.line), static_cast<size_t>(attempts));
     }
-    // Created again while it lives: refused, the instance as it was.
-    void* record = live->props.pointer(kOfxPropInstanceData);
-    ASSERT_NE(record, nullptr);
-    const size_t before = heap_in_use();
-    for (int i = 0; i < attempts; ++i)
-        EXPECT_EQ(s.h.create_instance(*live), kOfxStatErrExists);
-    EXPECT_LT(grown_since(before), component);
-    EXPECT_EQ(live->props.pointer(kOfxPropInstanceData), record);
     EXPECT_TRUE(render_frame(s.h, *live).rendered);
     EXPECT_EQ(s.h.destroy_instance(*live), kOfxStatOK);
     EXPECT_EQ(render_frame(s.h, *live).status, kOfxStatFailed);
 }
 
-// An instance that cannot be looked up is not destroyed, and the host hears
-// so; nor is a press of "Open GUI" for it answered as taken.
-TEST_F(OfxFailingHost, ActionsThatCannotFindTheInstanceFailAndChangeNothing)
+// The instance is known by its handle: a host whose property calls fail
+// still destroys it whole (the standard has the host go on destroying
+// regardless), and a press of "Open GUI" still reaches it.
+TEST_F(OfxFailingHost, InstancesAreFoundWithoutTheirProperties)
 {
     struct lookup_case {
         const char* name;
         suite_fault fault;
-        OfxStatus status;
     };
     const lookup_case cases[] = {
-        {"property set fails", {"getPropertySet", "", kOfxStatErrUnknown}, kOfxStatErrUnknown},
-        {"property set is null", {"getPropertySet", "", kOfxStatOK, true}, kOfxStatErrBadHandle},
-        {"record cannot be read", {"propGetPointer", kOfxPropInstanceData, kOfxStatErrMemory}, kOfxStatErrMemory},
+        {"property set out of memory", {"getPropertySet", "", kOfxStatErrMemory}},
+        {"property set answers default", {"getPropertySet", "", kOfxStatReplyDefault}},
+        {"property set is null", {"getPropertySet", "", kOfxStatOK, true}},
+        {"record cannot be read", {"propGetPointer", kOfxPropInstanceData, kOfxStatErrUnknown}},
+        {"record cannot be cleared", {"propSetPointer", kOfxPropInstanceData, kOfxStatErrUnknown}},
     };
     session s(tonvane_bundle);
-    auto inst = s.create();
     for (const lookup_case& c : cases) {
         SCOPED_TRACE(c.name);
+        auto inst = s.create();
+        void* record = inst->props.pointer(kOfxPropInstanceData);
+        ASSERT_NE(record, nullptr);
         const int null_handles = null_handle_calls();
         clear_log();
         {
             scoped_suite_fault fault(c.fault);
-            EXPECT_EQ(s.h.destroy_instance(*inst), c.status);
-            EXPECT_EQ(s.h.instance_changed(*inst, "Open GUI"), c.status);
-            EXPECT_EQ(s.h.instance_changed(*inst, "Gamma"), kOfxStatOK);
+            EXPECT_EQ(s.h.instance_changed(*inst, "Open GUI"), kOfxStatOK);
+            EXPECT_EQ(log_count("Open GUI requested!"), 1u);
+            EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
         }
         EXPECT_EQ(null_handle_calls(), null_handles);
-        EXPECT_EQ(log_count("Open GUI requested!"), 0u);
-        EXPECT_NE(inst->props.pointer(kOfxPropInstanceData), nullptr);
+        EXPECT_EQ(inst->props.pointer(kOfxPropInstanceData), record);  // not to be cleared, so left
+        // Gone whatever the host holds: the address is never read again.
+        EXPECT_EQ(render_frame(s.h, *inst).status, kOfxStatFailed);
+        EXPECT_EQ(log_count("Component not found! Token was 0"), 1u);
+        EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
+        // The handle can be created again.
+        EXPECT_EQ(s.h.create_instance(*inst), kOfxStatOK);
         EXPECT_TRUE(render_frame(s.h, *inst).rendered);
+        EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
     }
     clear_log();
-    EXPECT_EQ(s.h.call(kOfxActionDestroyInstance, nullptr, nullptr, nullptr), kOfxStatErrBadHandle);
+    EXPECT_EQ(s.h.call(kOfxActionDestroyInstance, nullptr, nullptr, nullptr), kOfxStatFailed);
     EXPECT_EQ(log_count("Cannot find the instance to destroy: 9"), 1u);
-    EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
-    EXPECT_EQ(render_frame(s.h, *inst).status, kOfxStatFailed);
+}
+
+// Each cycle that ends or replaces an instance gives its memory back: the
+// heap stays where it was however often the host repeats it.
+TEST_F(OfxFailingHost, InstancesGiveTheirMemoryBackOverManyCycles)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators keep freed memory";
+#else
+    struct cycle_case {
+        const char* name;
+        void (*cycle)(session& s, effect& original);
+    };
+    const cycle_case cases[] = {
+        {"destroyed while the property set is out of memory",
+         [](session& s, effect&) {
+             auto inst = s.create();
+             scoped_suite_fault fault({"getPropertySet", "", kOfxStatErrMemory});
+             EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
+         }},
+        {"created again on its handle", [](session& s, effect& original) { EXPECT_EQ(s.recreate(original), kOfxStatOK); }},
+        {"duplicate with the original's settings pasted, destroyed",
+         [](session& s, effect& original) {
+             auto duplicate = s.create();
+             host::paste_instance(original, *duplicate);
+             EXPECT_EQ(s.h.destroy_instance(*duplicate), kOfxStatOK);
+         }},
+    };
+    constexpr int cycles = 40;
+    session s(tonvane_bundle);
+    // What one component costs, to know what a leak would look like.
+    const size_t before_one = heap_in_use();
+    auto original = s.create();
+    const size_t component = grown_since(before_one);
+    ASSERT_GT(component, 100000u);
+    for (const cycle_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.cycle(s, *original);  // caches the first cycle fills stay for every later one
+        const size_t before = heap_in_use();
+        for (int i = 0; i < cycles; ++i)
+            c.cycle(s, *original);
+        const size_t grown = grown_since(before);
+        EXPECT_LT(grown, component) << grown << " bytes after " << cycles << " cycles";
+        EXPECT_TRUE(render_frame(s.h, *original).rendered);
+    }
+    EXPECT_EQ(s.h.destroy_instance(*original), kOfxStatOK);
+#endif
 }
 
 // ---- render ------------------------------------------------------------------------
 
+// Render answers only what its documentation lists: a host that ran out of
+// memory hears so (it may purge and render again), any other refusal is a
+// failed render, and an aborting host gets no failure at all for its images.
 TEST_F(OfxFailingHost, RenderFailsWhenWhatItNeedsCannotBeRead)
 {
     struct read_case {
@@ -288,19 +331,45 @@ TEST_F(OfxFailingHost, RenderFailsWhenWhatItNeedsCannotBeRead)
         suite_fault fault;
         OfxStatus status;      // the host not aborting
         OfxStatus aborting;    // the host stopping the render
-        const char* line;
+        const char* line;      // null: none to look for
     };
     const read_case cases[] = {
         {"image bounds", {"propGetIntN", kOfxImagePropBounds, kOfxStatErrUnknown}, kOfxStatFailed, kOfxStatOK,
          "Cannot read image property OfxImagePropBounds: 3"},
+        {"image bounds out of memory", {"propGetIntN", kOfxImagePropBounds, kOfxStatErrMemory}, kOfxStatErrMemory,
+         kOfxStatOK, "Cannot read image property OfxImagePropBounds: 8"},
         {"image data", {"propGetPointer", kOfxImagePropData, kOfxStatErrBadIndex}, kOfxStatFailed, kOfxStatOK,
          "Cannot read image property OfxImagePropData: 10"},
+        {"image data answers default", {"propGetPointer", kOfxImagePropData, kOfxStatReplyDefault}, kOfxStatFailed,
+         kOfxStatOK, "Cannot read image property OfxImagePropData: 14"},
         {"image depth", {"propGetString", kOfxImageEffectPropPixelDepth, kOfxStatErrUnknown}, kOfxStatFailed,
          kOfxStatOK, "Unsupported image depth."},
-        {"render time", {"propGetDouble", kOfxPropTime, kOfxStatErrValue}, kOfxStatErrValue, kOfxStatErrValue,
+        {"image depth out of memory", {"propGetString", kOfxImageEffectPropPixelDepth, kOfxStatErrMemory},
+         kOfxStatErrMemory, kOfxStatOK, "Cannot read image property OfxImageEffectPropPixelDepth: 8"},
+        {"image components out of memory", {"propGetString", kOfxImageEffectPropComponents, kOfxStatErrMemory},
+         kOfxStatErrMemory, kOfxStatOK, "Cannot read image property OfxImageEffectPropComponents: 8"},
+        {"image row bytes out of memory", {"propGetInt", kOfxImagePropRowBytes, kOfxStatErrMemory},
+         kOfxStatErrMemory, kOfxStatOK, "Cannot read image property OfxImagePropRowBytes: 8"},
+        {"output image out of memory", {"clipGetImage", kOfxImageEffectOutputClipName, kOfxStatErrMemory},
+         kOfxStatErrMemory, kOfxStatOK, nullptr},
+        {"source image out of memory", {"clipGetImage", kOfxImageEffectSimpleSourceClipName, kOfxStatErrMemory},
+         kOfxStatErrMemory, kOfxStatOK, nullptr},
+        {"source image unknown", {"clipGetImage", kOfxImageEffectSimpleSourceClipName, kOfxStatErrUnknown},
+         kOfxStatFailed, kOfxStatOK, nullptr},
+        {"source image is null", {"clipGetImage", kOfxImageEffectSimpleSourceClipName, kOfxStatOK, true},
+         kOfxStatFailed, kOfxStatOK, nullptr},
+        {"source clip out of memory", {"clipGetHandle", kOfxImageEffectSimpleSourceClipName, kOfxStatErrMemory},
+         kOfxStatErrMemory, kOfxStatOK, nullptr},
+        {"source clip is null", {"clipGetHandle", kOfxImageEffectSimpleSourceClipName, kOfxStatOK, true},
+         kOfxStatFailed, kOfxStatOK, nullptr},
+        {"render time", {"propGetDouble", kOfxPropTime, kOfxStatErrValue}, kOfxStatFailed, kOfxStatFailed,
          "Cannot read the render arguments: 11"},
-        {"render window", {"propGetIntN", kOfxImageEffectPropRenderWindow, kOfxStatErrUnknown}, kOfxStatErrUnknown,
-         kOfxStatErrUnknown, "Cannot read the render arguments: 3"},
+        {"render time answers default", {"propGetDouble", kOfxPropTime, kOfxStatReplyDefault}, kOfxStatFailed,
+         kOfxStatFailed, "Cannot read the render arguments: 14"},
+        {"render window", {"propGetIntN", kOfxImageEffectPropRenderWindow, kOfxStatErrUnknown}, kOfxStatFailed,
+         kOfxStatFailed, "Cannot read the render arguments: 3"},
+        {"render window out of memory", {"propGetIntN", kOfxImageEffectPropRenderWindow, kOfxStatErrMemory},
+         kOfxStatErrMemory, kOfxStatErrMemory, "Cannot read the render arguments: 8"},
     };
     session s(tonvane_bundle);
     auto inst = s.create();
@@ -309,23 +378,33 @@ TEST_F(OfxFailingHost, RenderFailsWhenWhatItNeedsCannotBeRead)
         for (const int abort : {0, 1}) {
             inst->abort_answer = abort;
             clear_log();
+            const int null_handles = null_handle_calls();
             render_result r{};
             {
                 scoped_suite_fault fault(c.fault);
                 r = render_frame(s.h, *inst);
                 EXPECT_GE(suite_fault_hits(), 1);
             }
+            EXPECT_EQ(null_handle_calls(), null_handles);
             EXPECT_EQ(r.status, abort ? c.aborting : c.status);
             EXPECT_FALSE(r.rendered);
-            EXPECT_EQ(log_count(c.line), 1u);
+            if (c.line) {
+                EXPECT_EQ(log_count(c.line), 1u);
+            }
             EXPECT_EQ(log_count("Notify event_render_setup"), 0u);
         }
     }
     inst->abort_answer = 0;
+    // The instance is found by its handle: the host's trouble with its
+    // property set is no concern of the render's.
+    {
+        scoped_suite_fault fault({"getPropertySet", "", kOfxStatErrMemory});
+        EXPECT_TRUE(render_frame(s.h, *inst).rendered);
+    }
     // Without arguments at all: refused before the host is asked about them.
     const int null_handles = null_handle_calls();
-    EXPECT_EQ(s.h.call(kOfxImageEffectActionRender, inst->handle(), nullptr, nullptr), kOfxStatErrBadHandle);
-    EXPECT_EQ(s.h.call(kOfxActionInstanceChanged, inst->handle(), nullptr, nullptr), kOfxStatErrBadHandle);
+    EXPECT_EQ(s.h.call(kOfxImageEffectActionRender, inst->handle(), nullptr, nullptr), kOfxStatFailed);
+    EXPECT_EQ(s.h.call(kOfxActionInstanceChanged, inst->handle(), nullptr, nullptr), kOfxStatFailed);
     EXPECT_EQ(null_handle_calls(), null_handles);
     EXPECT_TRUE(render_frame(s.h, *inst).rendered);
     EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
@@ -333,7 +412,7 @@ TEST_F(OfxFailingHost, RenderFailsWhenWhatItNeedsCannotBeRead)
 
 // ---- description -------------------------------------------------------------------
 
-TEST_F(OfxFailingHost, DescribeActionsFailWithTheHostsStatusAndPassNoNullHandleOn)
+TEST_F(OfxFailingHost, DescribeActionsFailWithADocumentedStatusAndPassNoNullHandleOn)
 {
     struct describe_case {
         const char* name;
@@ -342,16 +421,19 @@ TEST_F(OfxFailingHost, DescribeActionsFailWithTheHostsStatusAndPassNoNullHandleO
         OfxStatus status;
     };
     const describe_case cases[] = {
-        {"descriptor property set fails", false, {"getPropertySet", "", kOfxStatErrMemory}, kOfxStatErrMemory},
-        {"descriptor property set is null", false, {"getPropertySet", "", kOfxStatOK, true}, kOfxStatErrBadHandle},
-        {"parameter set fails", true, {"getParamSet", "", kOfxStatErrUnknown}, kOfxStatErrUnknown},
-        {"parameter set is null", true, {"getParamSet", "", kOfxStatOK, true}, kOfxStatErrBadHandle},
+        {"descriptor property set out of memory", false, {"getPropertySet", "", kOfxStatErrMemory},
+         kOfxStatErrMemory},
+        {"descriptor property set answers default", false, {"getPropertySet", "", kOfxStatReplyDefault},
+         kOfxStatFailed},
+        {"descriptor property set is null", false, {"getPropertySet", "", kOfxStatOK, true}, kOfxStatFailed},
+        {"parameter set fails", true, {"getParamSet", "", kOfxStatErrUnknown}, kOfxStatFailed},
+        {"parameter set is null", true, {"getParamSet", "", kOfxStatOK, true}, kOfxStatFailed},
         {"output clip refused", true, {"clipDefine", kOfxImageEffectOutputClipName, kOfxStatErrUnsupported},
-         kOfxStatErrUnsupported},
-        {"source clip refused", true, {"clipDefine", kOfxImageEffectSimpleSourceClipName, kOfxStatErrMemory},
+         kOfxStatFailed},
+        {"source clip out of memory", true, {"clipDefine", kOfxImageEffectSimpleSourceClipName, kOfxStatErrMemory},
          kOfxStatErrMemory},
         {"source clip without properties", true,
-         {"clipDefine", kOfxImageEffectSimpleSourceClipName, kOfxStatOK, true}, kOfxStatErrBadHandle},
+         {"clipDefine", kOfxImageEffectSimpleSourceClipName, kOfxStatOK, true}, kOfxStatFailed},
     };
     for (const describe_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -383,8 +465,8 @@ TEST_F(OfxFailingHost, DescribeActionsFailWithTheHostsStatusAndPassNoNullHandleO
     ASSERT_TRUE(h.open(tonvane_bundle, error)) << error;
     ASSERT_EQ(h.load(), kOfxStatOK);
     const int null_handles = null_handle_calls();
-    EXPECT_EQ(h.call(kOfxActionDescribe, nullptr, nullptr, nullptr), kOfxStatErrBadHandle);
-    EXPECT_EQ(h.call(kOfxImageEffectActionDescribeInContext, nullptr, nullptr, nullptr), kOfxStatErrBadHandle);
+    EXPECT_EQ(h.call(kOfxActionDescribe, nullptr, nullptr, nullptr), kOfxStatFailed);
+    EXPECT_EQ(h.call(kOfxImageEffectActionDescribeInContext, nullptr, nullptr, nullptr), kOfxStatFailed);
     EXPECT_EQ(null_handle_calls(), null_handles);
 }
 

@@ -1,6 +1,7 @@
 // Rendering through the adapter: image layouts and depths, windows and bounds,
 // the state parameter, write-backs, failures, and instances on threads.
 
+#include "ofxhost/suite_fault.h"
 #include "plugin_session.h"
 #include "render_layouts.h"
 
@@ -447,7 +448,7 @@ TEST(OfxFailures, ThrownValuesBecomeStatusesAndReleaseTheImages)
         OfxStatus status;
         const char* line;
     };
-    for (const failure_case& c : {failure_case{7, 7, "OFX Plugin error code: 7"},
+    for (const failure_case& c : {failure_case{7, kOfxStatFailed, "OFX Plugin error code: 7"},
                                   failure_case{8, kOfxStatFailed, "Exception: stand-in failure"}}) {
         SCOPED_TRACE(c.line);
         session s(standin_bundle);
@@ -614,7 +615,9 @@ TEST(OfxFailures, WindowsAtTheIntLimitsAreRefusedOrCutToTheImages)
     }
 }
 
-TEST(OfxFailures, InstanceChangedAnswersTheStatusOfReadingTheName)
+// A name the host cannot give fails the action: its own status (here
+// kOfxStatErrUnknown for a property it lacks) is no answer of InstanceChanged.
+TEST(OfxFailures, InstanceChangedFailsWhenTheNameCannotBeRead)
 {
     session s(standin_bundle);
     auto inst = s.create();
@@ -622,7 +625,7 @@ TEST(OfxFailures, InstanceChangedAnswersTheStatusOfReadingTheName)
     args.set_string(kOfxPropName, "Open GUI");
     property_set empty;
     clear_log();
-    EXPECT_EQ(s.h.call(kOfxActionInstanceChanged, inst->handle(), &empty, nullptr), kOfxStatErrUnknown);
+    EXPECT_EQ(s.h.call(kOfxActionInstanceChanged, inst->handle(), &empty, nullptr), kOfxStatFailed);
     EXPECT_EQ(s.h.call(kOfxActionInstanceChanged, inst->handle(), &args, nullptr), kOfxStatOK);
     EXPECT_EQ(log_count("Open GUI requested!"), 1u);
     EXPECT_EQ(s.h.instance_changed(*inst, "Gain"), kOfxStatOK);
@@ -630,7 +633,7 @@ TEST(OfxFailures, InstanceChangedAnswersTheStatusOfReadingTheName)
     EXPECT_EQ(log_count("Open GUI requested!"), 1u);
 }
 
-TEST(OfxFailures, AnIntThrownByTheHostComesBackAsItsStatus)
+TEST(OfxFailures, AnIntThrownByTheHostFailsTheRender)
 {
     host_options o;
     o.throw_from_param_get_handle = 7;
@@ -644,7 +647,8 @@ TEST(OfxFailures, AnIntThrownByTheHostComesBackAsItsStatus)
     host_image dst(src.bounds(), {});
     attach(*inst, src, dst);
     clear_log();
-    EXPECT_EQ(s.h.render(*inst, 0, src.bounds()), 7);
+    // Logged as it was thrown, answered as Render may answer.
+    EXPECT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatFailed);
     EXPECT_EQ(log_count("OFX Plugin error code: 7"), 1u);
     EXPECT_EQ(inst->images_out.load(), 0);
     EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
@@ -685,6 +689,101 @@ TEST(OfxInstances, TokensDifferAndDestroyedInstancesAreNeverTouched)
     EXPECT_EQ(s.h.destroy_instance(*a), kOfxStatOK);
     // The other instance is untouched.
     EXPECT_FLOAT_EQ(rendered_gain(s, *b), 1.f);
+}
+
+// Renders a 1-pixel frame: the status, and the output pixel's red.
+std::pair<OfxStatus, float> render_pixel(session& s, effect& inst)
+{
+    host_image src = host_image::from_rgba(test_frame(1, 1), {});
+    host_image dst(src.bounds(), {});
+    dst.fill(sentinel);
+    attach(inst, src, dst);
+    const OfxStatus status = s.h.render(inst, 0, src.bounds());
+    float in[4], out[4];
+    src.get(0, 0, in);
+    dst.get(0, 0, out);
+    return {status, out[0] / in[0]};
+}
+
+// Copies that hosts make carry the original's "OfxPropInstanceData": their
+// destruction ends only what was created for their own handle, and leaves
+// the original rendering and its address where it is.
+TEST(OfxInstances, DestroyingACopyEndsNothingOfTheOriginal)
+{
+    struct copy_case {
+        const char* name;
+        std::unique_ptr<effect> (*make)(session& s, effect& original);
+    };
+    const copy_case cases[] = {
+        {"clone never created (a second viewer, a render thread)",
+         [](session& s, effect& original) { return s.h.clone_instance(original); }},
+        {"duplicate with the original's settings pasted after its create",
+         [](session& s, effect& original) {
+             auto duplicate = s.create({{"Gain", {0.5}}});
+             host::paste_instance(original, *duplicate);
+             return duplicate;
+         }},
+        {"duplicate whose create failed",
+         [](session& s, effect& original) {
+             auto duplicate = s.h.clone_instance(original);
+             scoped_suite_fault fault({"propSetPointer", kOfxPropInstanceData, kOfxStatErrUnknown});
+             EXPECT_EQ(s.h.create_instance(*duplicate), kOfxStatFailed);
+             return duplicate;
+         }},
+        {"stale copy of a destroyed instance whose address a new node got",
+         [](session& s, effect& original) {
+             auto gone = s.create();
+             auto stale = s.h.clone_instance(*gone);
+             EXPECT_EQ(s.h.destroy_instance(*gone), kOfxStatOK);
+             // The allocator hands the old address to the next record: here, the original's.
+             stale->props.set_pointer(kOfxPropInstanceData, original.props.pointer(kOfxPropInstanceData));
+             return stale;
+         }},
+    };
+    for (const copy_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session s(standin_bundle);
+        auto original = s.create({{"Gain", {2.0}}});
+        void* record = original->props.pointer(kOfxPropInstanceData);
+        ASSERT_NE(record, nullptr);
+        auto copy = c.make(s, *original);
+        ASSERT_EQ(copy->props.pointer(kOfxPropInstanceData), record);
+        EXPECT_EQ(s.h.destroy_instance(*copy), kOfxStatOK);
+        EXPECT_EQ(render_pixel(s, *original), std::make_pair(kOfxStatOK, 2.f));
+        EXPECT_EQ(original->props.pointer(kOfxPropInstanceData), record);
+        // The copy's property is the original's address: left alone; the copy has no instance.
+        EXPECT_EQ(copy->props.pointer(kOfxPropInstanceData), record);
+        EXPECT_EQ(render_pixel(s, *copy).first, kOfxStatFailed);
+        EXPECT_EQ(s.h.destroy_instance(*copy), kOfxStatOK);
+        EXPECT_EQ(s.h.destroy_instance(*original), kOfxStatOK);
+        EXPECT_EQ(original->props.pointer(kOfxPropInstanceData), nullptr);
+        EXPECT_EQ(render_pixel(s, *original).first, kOfxStatFailed);
+    }
+}
+
+// A host copies, creates and destroys instances on its main thread while a
+// render thread renders the original: no copy's end reaches the render.
+TEST(OfxInstances, CopiesComeAndGoWhileTheOriginalRendersOnAnotherThread)
+{
+    session s(standin_bundle);
+    auto original = s.create({{"Gain", {2.0}}});
+    const rgba_image frame = test_frame(48, 27);
+    host_image src = host_image::from_rgba(frame, {});
+    host_image dst(src.bounds(), {});
+    attach(*original, src, dst);
+    render_thread renderer(s.h, *original, src.bounds());
+    for (int i = 0; i < 60 || renderer.frames() < 20; ++i) {
+        auto clone = s.h.clone_instance(*original);
+        auto duplicate = s.create({{"Gain", {0.5}}});
+        host::paste_instance(*original, *duplicate);
+        EXPECT_EQ(s.h.destroy_instance(*clone), kOfxStatOK);
+        EXPECT_EQ(s.h.destroy_instance(*duplicate), kOfxStatOK);
+    }
+    EXPECT_EQ(renderer.stop(), 0);
+    const rgba_image out = dst.to_rgba();
+    for (size_t i = 0; i < out.pixels.size(); ++i)
+        ASSERT_NEAR(out.pixels[i], i % 4 == 3 ? frame.pixels[i] : frame.pixels[i] * 2.f, 1e-6f) << i;
+    EXPECT_EQ(s.h.destroy_instance(*original), kOfxStatOK);
 }
 
 TEST(OfxInstances, TwoInstancesRenderAtOnceFromTwoThreads)

@@ -166,6 +166,34 @@ TEST(OfxTestHost, SuiteFaultsFailOneFunctionAtATime)
     EXPECT_EQ(null_handle_calls(), null_handles + 1);
 }
 
+// A clone or a paste carries the property set, the instance data pointer
+// included, and the parameter values; handles, clips and the suites' back
+// references stay the target's own.
+TEST(OfxTestHost, ClonesAndPastesCarryPropertiesAndValues)
+{
+    loaded l;
+    auto original = l.h.make_instance();
+    int record = 0;
+    original->props.set_pointer(kOfxPropInstanceData, &record);
+    original->find_param("Gain")->value = {0.5};
+    original->find_param("Gain")->keys = {{4.0, {3.0}}};
+    original->find_param("Note")->text = "pasted";
+    auto target = l.h.make_instance();
+    auto clone = l.h.clone_instance(*original);
+    host::paste_instance(*original, *target);
+    for (effect* copy : {clone.get(), target.get()}) {
+        EXPECT_NE(copy->handle(), original->handle());
+        EXPECT_EQ(copy->props.pointer(kOfxPropInstanceData), &record);
+        EXPECT_EQ(copy->props.owner, copy);
+        EXPECT_EQ(copy->find_param("Gain")->value, std::vector<double>{0.5});
+        EXPECT_EQ(copy->find_param("Gain")->keys.size(), 1u);
+        EXPECT_EQ(copy->find_param("Note")->text, "pasted");
+        EXPECT_NE(copy->find_clip("Source"), original->find_clip("Source"));
+        EXPECT_FLOAT_EQ(rendered_gain(l, *copy, 4.0), 3.f);
+    }
+    EXPECT_EQ(original->props.owner, original.get());
+}
+
 TEST(OfxTestHost, RefusesWhatIsNoBundle)
 {
     host h;

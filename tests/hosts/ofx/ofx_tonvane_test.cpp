@@ -106,6 +106,32 @@ INSTANTIATE_TEST_SUITE_P(, OfxTonvaneRestore,
                                            restore_case{"host_not_ready", 1.0, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A host that reloads its project sets the stored state and "Histogram
+// Ready" on the live instance and sends "OfxActionCreateInstance" again,
+// without a destroy: the instance is made anew from what the host holds now.
+TEST(OfxTonvane, ACreateAgainOnTheHandleTakesTheReloadedAnalysis)
+{
+    const rgba_image frame = ofxsample::sample_frame(80, 45);
+    const std::vector<std::uint8_t> blob = ofxsample::analysed_state(frame);
+    const std::string state = ofxsample::base64(blob);
+    const rgba_image corrected = engine_render(frame, blob, 1.f, true);
+    session s(tonvane_bundle);
+    auto inst = s.create();
+    host_image src = host_image::from_rgba(frame, {});
+    host_image dst(src.bounds(), {});
+    attach(*inst, src, dst);
+    ASSERT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatOK);
+    EXPECT_NE(dst.to_rgba().pixels, corrected.pixels);  // no analysis yet
+
+    ASSERT_EQ(s.recreate(*inst, {{"Histogram Ready", {1}}}, &state), kOfxStatOK);
+    EXPECT_NE(inst->props.pointer(kOfxPropInstanceData), nullptr);
+    ASSERT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatOK);
+    EXPECT_EQ(dst.to_rgba().pixels, corrected.pixels);
+    EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
+    EXPECT_EQ(inst->props.pointer(kOfxPropInstanceData), nullptr);
+    EXPECT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatFailed);
+}
+
 // Every pair of source and output depths through the plug-in: each pixel is
 // the engine's process_pixel between the conversions written out, bit for
 // bit, with every level in every channel and float NaN, infinities and

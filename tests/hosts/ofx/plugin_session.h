@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ofxtest {
@@ -33,17 +35,25 @@ struct session {
                                    const std::string* state = nullptr, OfxStatus expected = kOfxStatOK)
     {
         auto inst = h.make_instance();
+        EXPECT_EQ(recreate(*inst, values, state), expected);
+        return inst;
+    }
+
+    // The host values (and stored state) set, then "OfxActionCreateInstance":
+    // on a live instance, a host re-creating it after reloading its project.
+    OfxStatus recreate(effect& inst, const std::map<std::string, std::vector<double>>& values = {},
+                       const std::string* state = nullptr)
+    {
         for (const auto& [name, v] : values) {
-            param* p = inst->find_param(name);
+            param* p = inst.find_param(name);
             EXPECT_NE(p, nullptr) << name;
             if (p)
                 p->value = v;
         }
         if (state)
-            if (param* p = inst->find_param("binaryStateParam"))
+            if (param* p = inst.find_param("binaryStateParam"))
                 p->text = *state;
-        EXPECT_EQ(h.create_instance(*inst), expected);
-        return inst;
+        return h.create_instance(inst);
     }
 };
 
@@ -77,6 +87,41 @@ public:
 private:
     std::filesystem::path dir_;
     std::string path_;
+};
+
+// A host's render thread: renders the instance over and over, frame after
+// frame, until stopped.
+class render_thread {
+public:
+    render_thread(host& h, effect& inst, OfxRectI window)
+        : thread_([this, &h, &inst, window] {
+              do {
+                  if (h.render(inst, frames_.load(), window) != kOfxStatOK)
+                      ++failed_;
+                  ++frames_;
+              } while (!stopping_.load());
+          })
+    {
+    }
+    ~render_thread() { stop(); }
+    render_thread(const render_thread&) = delete;
+    render_thread& operator=(const render_thread&) = delete;
+
+    int frames() const { return frames_.load(); }
+    // Waits for the frame under way; answers how many frames failed.
+    int stop()
+    {
+        stopping_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        return failed_.load();
+    }
+
+private:
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> frames_{0};
+    std::atomic<int> failed_{0};
+    std::thread thread_;  // last: it starts once the counters exist
 };
 
 // The images the host hands out for the instance's two clips.

@@ -132,7 +132,7 @@ TEST_F(OfxHostCli, FailuresGiveAMessageAndANonZeroExit)
         {{"--plugin", tonvane_bundle, "--in", input, "--out", (dir / "out.tif").string()}, "--out must end in"},
         {{"--plugin", tonvane_bundle, "--in", input, "--out", out, "--depth", "half"}, "--depth must be"},
         {{"--plugin", standin_bundle, "--in", input, "--out", out, "--param", "Hi-Color=7"},
-         "OfxImageEffectActionRender returned 7"},
+         "OfxImageEffectActionRender returned 1"},
         {{"--plugin", tonvane_bundle, "--in", input}, "usage:"},
     };
     for (const failure_case& c : cases) {

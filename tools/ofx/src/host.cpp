@@ -891,6 +891,24 @@ std::unique_ptr<effect> host::make_instance()
     return inst;
 }
 
+std::unique_ptr<effect> host::clone_instance(const effect& original)
+{
+    auto copy = make_instance();
+    paste_instance(original, *copy);
+    return copy;
+}
+
+void host::paste_instance(const effect& from, effect& to)
+{
+    to.props = from.props;  // the set's owner stays `to`
+    for (const auto& source : from.params)
+        if (param* p = to.find_param(source->name)) {
+            p->value = source->value;
+            p->text = source->text;
+            p->keys = source->keys;
+        }
+}
+
 OfxStatus host::create_instance(effect& instance)
 {
     return call(kOfxActionCreateInstance, instance.handle(), nullptr, nullptr);

@@ -129,6 +129,15 @@ public:
     // An instance made from the descriptor (params with their defaults, clips);
     // "OfxActionCreateInstance" is not sent yet, so values can be set first.
     std::unique_ptr<effect> make_instance();
+    // A copy of `original` as hosts make one for a second viewer or a render
+    // thread: a new instance (handle) with the original's property set, its
+    // "OfxPropInstanceData" included, and parameter values. Not created yet.
+    std::unique_ptr<effect> clone_instance(const effect& original);
+    // The original's property set and parameter values pasted over `to`, as
+    // a paste of a node's settings does; clips and handles stay `to`'s.
+    static void paste_instance(const effect& from, effect& to);
+    // Sent again on a live instance, it is a host re-creating it (after a
+    // project reload) without a destroy.
     OfxStatus create_instance(effect& instance);
     OfxStatus destroy_instance(effect& instance);
     OfxStatus instance_changed(effect& instance, const std::string& name,
