@@ -255,8 +255,8 @@ TEST_P(ConcurrentRestores, GiveEveryInstanceATokenAndComponentOfItsOwn)
     second.analyse(2, 2.0f, 60.0f);
     const frame input = test_frame(16, 9, 8, 7);
     const frame want_first = expected(first, input);
-    const frame want_second = c.two_states ? expected(second, input) : want_first;
-    ASSERT_NE(want_first.bytes, expected(second, input).bytes);
+    const frame want_second = expected(second, input);
+    ASSERT_NE(want_first.bytes, want_second.bytes);
     auto carries_second = [&](std::size_t i) { return c.two_states && i % 2 == 1; };
 
     const std::size_t handles_before = host->live_handles();
