@@ -8,9 +8,7 @@
 #include "shared/localized_string.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <regex>
 #include <vector>
 
@@ -29,22 +27,6 @@ constexpr const char* unreadable_warning =
     "{en:The stored settings of $plugin could not be read. The effect starts with its default settings.}"
     "{de:Die gespeicherten Einstellungen von $plugin konnten nicht gelesen werden. Der Effekt beginnt mit seinen "
     "Standardeinstellungen.}";
-
-std::once_flag seeded;
-
-// High word from the first rand(), low word from the second; a token already
-// in use is drawn again so that two instances never share one by chance.
-std::uint64_t new_token()
-{
-    std::call_once(seeded, [] { std::srand(static_cast<unsigned>(std::time(nullptr))); });
-    std::uint64_t token;
-    do {
-        std::uint64_t high = static_cast<std::uint32_t>(std::rand());
-        std::uint64_t low = static_cast<std::uint32_t>(std::rand());
-        token = (high << 32) | low;
-    } while (gComponents.contains(token));
-    return token;
-}
 
 // Copies at most 255 bytes, cut at a character boundary, into the message field.
 void set_message(PF_OutData* out_data, const std::string& text)
@@ -126,16 +108,15 @@ PF_Err SequenceSetup(PF_InData* in_data, PF_OutData* out_data)
     }
     aex_sequence_data header{aex_sequence_data::magic_value, static_cast<std::int32_t>(state.size()), 0};
     try {
-        header.token = new_token();
-        header.write(bytes);
-        if (!state.empty())
-            std::memcpy(static_cast<char*>(bytes) + aex_sequence_data::header_size, state.data(), state.size());
-        gComponents.insert(header.token, component, handle);
+        header.token = gComponents.add(handle, component);
     } catch (...) {
         handles->host_unlock_handle(handle);
         handles->host_dispose_handle(handle);
         throw;
     }
+    header.write(bytes);
+    if (!state.empty())
+        std::memcpy(static_cast<char*>(bytes) + aex_sequence_data::header_size, state.data(), state.size());
     record_host_window();
     out_data->sequence_data = handle;
     handles->host_unlock_handle(handle);
@@ -150,9 +131,11 @@ PF_Err SequenceResetup(PF_InData* in_data, PF_OutData* out_data)
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     const void* own = in_data->sequence_data;
     auto locked = std::make_unique<locked_handle>(handles, in_data->sequence_data);
-    // No data, or too little to hold a header: a fresh instance.
+    // No data, or too little to hold a header: a fresh instance, in a handle
+    // of its own; what this handle held is given back.
     if (!locked->has_header()) {
         locked.reset();
+        gComponents.retire(own);
         return SequenceSetup(in_data, out_data);
     }
     aex_sequence_data header = aex_sequence_data::read(locked->bytes());
@@ -160,25 +143,21 @@ PF_Err SequenceResetup(PF_InData* in_data, PF_OutData* out_data)
     // A state longer than the data that holds it is damaged: never read past it.
     const bool overlong = header.state_size > 0 && static_cast<std::size_t>(header.state_size) > available;
 
-    component_registry::entry known;
-    const bool registered = gComponents.lookup(header.token, known);
     // The same instance restored again (undo, reopen, its own data set up
     // anew) keeps its component; a record whose token another live instance
-    // holds (a duplicate, an imported project, a token drawn alike by another
-    // process) gets a component and a token of its own.
-    const bool same_instance = registered && known.component && (known.owner == own || known.owner == nullptr);
-    std::shared_ptr<icomponent_v1> component;
-    if (same_instance) {
-        component = known.component;
-    } else {
-        if (!registered && header.magic != aex_sequence_data::magic_value)
-            return PF_Err_INTERNAL_STRUCT_DAMAGED;
-        if (registered && known.owner && known.owner != own) {
-            header.token = new_token();
-            header.write(locked->bytes());
-        }
-        component = make_initialized_component();
+    // holds (a duplicate, an imported project, a copy restored at the same
+    // time, a token drawn alike by another process) gets a component and a
+    // token of its own.
+    const component_registry::claim_result claimed =
+        gComponents.claim(header.token, own, header.magic == aex_sequence_data::magic_value);
+    if (claimed.what == component_registry::claim_result::refused)
+        return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    if (claimed.token != header.token) {
+        header.token = claimed.token;
+        header.write(locked->bytes());
     }
+    const bool same_instance = claimed.what == component_registry::claim_result::keep;
+    std::shared_ptr<icomponent_v1> component = same_instance ? claimed.component : make_initialized_component();
 
     std::vector<std::uint8_t> state;
     if (header.state_size > 0 && !overlong) {
@@ -201,8 +180,9 @@ PF_Err SequenceResetup(PF_InData* in_data, PF_OutData* out_data)
     const bool unreadable = !accepted;
     if (unreadable)
         component = make_initialized_component();
-    // Registered once its state is in place, so no render finds it half made.
-    gComponents.insert(header.token, component, own);
+    // Filled in once its state is in place, so no render finds it half made.
+    if ((!same_instance || unreadable) && !gComponents.fill(header.token, own, component))
+        return PF_Err_INTERNAL_STRUCT_DAMAGED;
     locked->unlock();
 
     out_data->sequence_data = in_data->sequence_data;
@@ -213,7 +193,7 @@ PF_Err SequenceResetup(PF_InData* in_data, PF_OutData* out_data)
         if (resize) {
             if (handles->host_resize_handle(n + aex_sequence_data::header_size, &out_data->sequence_data))
                 return PF_Err_INTERNAL_STRUCT_DAMAGED;
-            gComponents.set_owner(header.token, out_data->sequence_data);
+            gComponents.move_owner(own, out_data->sequence_data);
         }
         locked_handle resized(handles, out_data->sequence_data);
         if (resized.bytes()) {
@@ -268,15 +248,19 @@ PF_Err SequenceFlatten(PF_InData* in_data, PF_OutData* out_data)
 PF_Err SequenceSetdown(PF_InData* in_data, PF_OutData* out_data)
 {
     AEGP_SuiteHandler suites(in_data->pica_basicP);
-    aex_instance instance;
-    if (PF_Err err = find_instance(suites, in_data, instance))
+    PF_Err err;
+    {
+        aex_instance instance;
+        err = find_instance(suites, in_data, instance);
+    }
+    if (!in_data->sequence_data)
         return err;
-    instance.handle->unlock();
-    // The record holds all a later restore of the token needs (an undo brings
-    // it back): the component is not kept for it.
-    std::shared_ptr<icomponent_v1> retired = gComponents.retire(instance.header.token, in_data->sequence_data);
-    instance.component.reset();
-    retired.reset();
+    // The entry the handle holds is retired whatever token its record carries
+    // now: the record holds all a later restore needs (an undo brings it
+    // back), so only the token stays. A handle that holds no entry is
+    // disposed only when its token finds a component.
+    if (!gComponents.retire(in_data->sequence_data) && err)
+        return err;
     suites.HandleSuite2()->host_dispose_handle(in_data->sequence_data);
     in_data->sequence_data = nullptr;
     out_data->sequence_data = nullptr;

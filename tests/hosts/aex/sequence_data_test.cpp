@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -53,6 +54,21 @@ protected:
         ref.render(in, out);
         return out;
     }
+
+    // What the heap in use grows by over cycles runs of cycle, after a first
+    // run that may set up what stays for the process; recorded with the test.
+    std::size_t heap_growth(int cycles, const std::function<void()>& cycle)
+    {
+        auto in_use = [] { return mallinfo2().uordblks; };
+        cycle();
+        const std::size_t before = in_use();
+        for (int i = 0; i < cycles && !HasFatalFailure(); ++i)
+            cycle();
+        const std::size_t after = in_use();
+        const std::size_t growth = after > before ? after - before : 0;
+        RecordProperty("heap_growth_bytes", std::to_string(growth));
+        return growth;
+    }
 };
 
 // The state with its first record renamed to a parameter the effect does not have.
@@ -62,6 +78,24 @@ std::vector<std::uint8_t> with_unknown_parameter(std::vector<std::uint8_t> state
     std::memcpy(state.data() + 8 + 44, &unknown, 4);
     return state;
 }
+
+// Records of one token restored at once, each on a thread of its own.
+struct concurrent_restore_case {
+    const char* name;
+    int records;
+    // Record i carries the first state when i is even, else the second (when
+    // there are two).
+    bool two_states;
+    // A live instance holds the token (with the first state) beforehand.
+    bool token_live;
+};
+
+// An undo on a duplicate: to the record it was copied from, or to that
+// record as an older version wrote it.
+struct undo_case {
+    const char* name;
+    bool older;
+};
 
 struct language_case {
     const char* lc_all;
@@ -210,6 +244,65 @@ TEST_F(SequenceData, DuplicatedAndImportedInstancesRenderWithTheirOwnSettings)
     EXPECT_EQ(rendered(copy).bytes, want_copy.bytes);
 }
 
+class ConcurrentRestores : public SequenceData, public ::testing::WithParamInterface<concurrent_restore_case> {
+};
+
+TEST_P(ConcurrentRestores, GiveEveryInstanceATokenAndComponentOfItsOwn)
+{
+    const concurrent_restore_case& c = GetParam();
+    reference_effect first, second;
+    first.analyse(1);
+    second.analyse(2, 2.0f, 60.0f);
+    const frame input = test_frame(16, 9, 8, 7);
+    const frame want_first = expected(first, input);
+    const frame want_second = expected(second, input);
+    ASSERT_NE(want_first.bytes, want_second.bytes);
+    auto carries_second = [&](std::size_t i) { return c.two_states && i % 2 == 1; };
+
+    const std::size_t handles_before = host->live_handles();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::uint64_t token = 9000 + static_cast<std::uint64_t>(round);
+        instance* live = c.token_live ? restore(make_flat(sequence_magic, token, first.state()), &first) : nullptr;
+        std::vector<std::vector<std::uint8_t>> records;
+        for (int i = 0; i < c.records; ++i)
+            records.push_back(make_flat(sequence_magic, token, (carries_second(i) ? second : first).state()));
+        std::vector<command_result> results;
+        const std::vector<instance*> restored = host->open_at_once(records, &results);
+
+        std::set<std::uint64_t> tokens;
+        int keeping = 0;
+        for (std::size_t i = 0; i < restored.size(); ++i) {
+            EXPECT_EQ(results[i].err, PF_Err_NONE) << i;
+            const std::uint64_t held = token_of(host->handle_bytes(restored[i]->sequence_data));
+            tokens.insert(held);
+            keeping += held == token;
+            store_host_values(*(carries_second(i) ? second : first).component, *restored[i]);
+            restored[i]->input = input;
+            EXPECT_EQ(rendered(restored[i]).bytes, (carries_second(i) ? want_second : want_first).bytes) << i;
+        }
+        // No two live instances share a token; the record's token stays with
+        // one of them unless a live instance holds it already.
+        EXPECT_EQ(tokens.size(), restored.size());
+        EXPECT_EQ(keeping, c.token_live ? 0 : 1);
+        if (live) {
+            EXPECT_EQ(token_of(host->save(live)), token);
+            EXPECT_EQ(rendered(live).bytes, want_first.bytes);
+            ASSERT_EQ(host->sequence_setdown(live).err, PF_Err_NONE);
+        }
+        for (instance* inst : restored)
+            EXPECT_EQ(host->sequence_setdown(inst).err, PF_Err_NONE);
+        EXPECT_EQ(host->live_handles(), handles_before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SequenceData, ConcurrentRestores,
+    ::testing::Values(concurrent_restore_case{"EightCopiesOfOneRecord", 8, false, false},
+                      concurrent_restore_case{"TwoRecordsOfOneToken", 2, true, false},
+                      concurrent_restore_case{"EightRecordsOfALiveInstancesToken", 8, true, true}),
+    [](const ::testing::TestParamInfo<concurrent_restore_case>& info) { return std::string(info.param.name); });
+
 TEST_F(SequenceData, MagicIsCheckedOnlyForAnUnregisteredToken)
 {
     reference_effect ref;
@@ -319,24 +412,84 @@ TEST_F(SequenceData, RemovedInstancesGiveTheirMemoryBack)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers' allocators keep freed memory";
 #else
-    auto in_use = [] { return mallinfo2().uordblks; };
-    auto cycle = [&] {
+    const std::size_t growth = heap_growth(2000, [&] {
         instance* inst = host->create_instance();
         ASSERT_EQ(host->sequence_setup(inst).err, PF_Err_NONE);
         ASSERT_EQ(host->sequence_setdown(inst).err, PF_Err_NONE);
-    };
-    cycle();  // the first one may set up what stays for the process
-    const std::size_t before = in_use();
-    for (int i = 0; i < 2000; ++i)
-        cycle();
-    const std::size_t after = in_use();
-    const std::size_t growth = after > before ? after - before : 0;
+    });
     // A component holds about 1 MB; what stays per removed instance is its
     // token and the host's own record of the instance.
     EXPECT_LT(growth, std::size_t{64} << 20);
-    RecordProperty("heap_growth_bytes", std::to_string(growth));
 #endif
 }
+
+// An undo on a duplicate brings back the record the copy was made from,
+// which carries the original's live token: as it was, or as an older version
+// wrote it (the restore then resizes it, and the host moves the copy's data).
+class DuplicateUndo : public SequenceData, public ::testing::WithParamInterface<undo_case> {
+protected:
+    void SetUp() override
+    {
+        SequenceData::SetUp();
+        ref.analyse(9);
+        moved.analyse(9, 2.5f);
+        original = restore(make_flat(sequence_magic, 77, ref.state()), &ref);
+        copy = host->duplicate(original);
+        ASSERT_NE(copy, nullptr);
+        store_host_values(*moved.component, *copy);
+        own = host->save(copy);
+        std::vector<std::uint8_t> state = ref.state();
+        if (GetParam().older)
+            state.resize(8 + 48 * 9);  // the parameters alone
+        copied_from = make_flat(sequence_magic, 77, state);
+    }
+
+    // An undo on the copy moves it to a token of its own; the redo brings its
+    // own record, and that token, back.
+    void undo_and_redo()
+    {
+        ASSERT_EQ(host->revert(copy, copied_from).err, PF_Err_NONE);
+        const std::uint64_t drawn = token_of(host->handle_bytes(copy->sequence_data));
+        ASSERT_NE(drawn, 77u);
+        ASSERT_NE(drawn, token_of(own));
+        ASSERT_EQ(host->revert(copy, own).err, PF_Err_NONE);
+        ASSERT_EQ(host->handle_bytes(copy->sequence_data), own);
+    }
+
+    reference_effect ref, moved;
+    instance* original = nullptr;
+    instance* copy = nullptr;
+    std::vector<std::uint8_t> own, copied_from;
+};
+
+TEST_P(DuplicateUndo, MovesTheCopyToATokenOfItsOwnAndTheRedoBack)
+{
+    for (int i = 0; i < 3 && !HasFatalFailure(); ++i)
+        undo_and_redo();
+    EXPECT_EQ(rendered(copy).bytes, expected(moved, copy->input).bytes);
+    EXPECT_EQ(token_of(host->save(original)), 77u);
+    EXPECT_EQ(rendered(original).bytes, expected(ref, original->input).bytes);
+    EXPECT_EQ(host->sequence_setdown(copy).err, PF_Err_NONE);
+    EXPECT_EQ(host->sequence_setdown(original).err, PF_Err_NONE);
+    EXPECT_EQ(host->live_handles(), 0u);
+}
+
+TEST_P(DuplicateUndo, KeepsNoMemoryPerStep)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators keep freed memory";
+#else
+    const std::size_t growth = heap_growth(100, [&] { undo_and_redo(); });
+    // A component holds about 1 MB: keeping the one each step leaves would
+    // add 100 MB or more.
+    EXPECT_LT(growth, std::size_t{16} << 20);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(SequenceData, DuplicateUndo,
+                         ::testing::Values(undo_case{"ToTheSameRecord", false},
+                                           undo_case{"ToAnOlderShorterRecord", true}),
+                         [](const ::testing::TestParamInfo<undo_case>& info) { return std::string(info.param.name); });
 
 TEST_F(SequenceData, FlattenRefusesARecordOfAnotherSize)
 {

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <latch>
 
 namespace aexsim {
 
@@ -1452,18 +1453,47 @@ command_result sim_host::revert(instance* inst, const std::vector<std::uint8_t>&
     {
         std::lock_guard lock(mutex_);
         auto* h = reinterpret_cast<handle_rec*>(inst->sequence_data);
-        if (!handles_.count(h) || h->bytes.size() != flat.size()) {
+        // A locked block cannot change its size under the lock holder.
+        if (!handles_.count(h) || (h->bytes.size() != flat.size() && h->locks > 0)) {
             command_result refused;
             refused.err = PF_Err_BAD_CALLBACK_PARAM;
             return refused;
         }
-        // Only the bytes that differ are written: renders may read the
-        // record's header meanwhile, as they may in a host.
-        for (std::size_t i = 0; i < flat.size(); ++i)
-            if (h->bytes[i] != flat[i])
-                h->bytes[i] = flat[i];
+        if (h->bytes.size() != flat.size()) {
+            h->bytes = flat;
+        } else {
+            // Only the bytes that differ are written: renders may read the
+            // record's header meanwhile, as they may in a host.
+            for (std::size_t i = 0; i < flat.size(); ++i)
+                if (h->bytes[i] != flat[i])
+                    h->bytes[i] = flat[i];
+        }
     }
     return sequence_resetup(inst);
+}
+
+std::vector<instance*> sim_host::open_at_once(const std::vector<std::vector<std::uint8_t>>& records,
+                                              std::vector<command_result>* results)
+{
+    std::vector<instance*> opened;
+    for (const std::vector<std::uint8_t>& flat : records) {
+        instance* inst = create_instance();
+        inst->sequence_data = new_handle_with(flat);
+        opened.push_back(inst);
+    }
+    std::vector<command_result> restored(opened.size());
+    std::latch start(static_cast<std::ptrdiff_t>(opened.size()));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < opened.size(); ++i)
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            restored[i] = sequence_resetup(opened[i]);
+        });
+    for (auto& th : threads)
+        th.join();
+    if (results)
+        *results = std::move(restored);
+    return opened;
 }
 
 instance* sim_host::duplicate(instance* source, command_result* result)

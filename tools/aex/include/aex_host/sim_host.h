@@ -169,8 +169,16 @@ public:
     std::vector<std::uint8_t> save(instance* inst, command_result* result = nullptr);
     instance* open(const std::vector<std::uint8_t>& flat, command_result* result = nullptr);
     instance* duplicate(instance* inst, command_result* result = nullptr);
-    // An undo: the instance's own data goes back to an earlier record of the
-    // same size, in the same handle, and is set up again.
+    // One instance per record, all restored at once: each restore on a thread
+    // of its own, the threads let go together, as a host restores the copies
+    // of sequence data it makes for its render threads. results (when given)
+    // receives each restore's result, in the records' order.
+    std::vector<instance*> open_at_once(const std::vector<std::vector<std::uint8_t>>& records,
+                                        std::vector<command_result>* results = nullptr);
+    // An undo: the instance's own data goes back to an earlier record, in the
+    // same handle, and is set up again. A record of the same size is written
+    // over the bytes that differ (renders may read the record meanwhile); one
+    // of another size replaces the bytes, refused while the block is locked.
     command_result revert(instance* inst, const std::vector<std::uint8_t>& flat);
 
     // ---- what the host holds ----
