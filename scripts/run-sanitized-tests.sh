@@ -8,8 +8,9 @@
 #
 # Without a sanitizer named, both run. Any report fails the test that made it;
 # the only ones dropped are listed in tests/sanitizers/*.supp (ThreadSanitizer
-# has none). To run one test by hand, export the *SAN_OPTIONS this script
-# prints.
+# has none). Tests whose only failure is LeakSanitizer's own tracer crashing
+# at exit run once more. To run one test by hand, export the *SAN_OPTIONS this
+# script prints.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,7 +49,20 @@ run() {
   # asks for the caller's display.
   if ! xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
       ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"; then
-    status=1
+    # LeakSanitizer's stop-the-world tracer now and then crashes at exit, after
+    # the test has passed ("Tracer caught signal 11"): a fault of the tool,
+    # not a finding. When that is every failure, those tests run once more.
+    local testing="$build/Testing/Temporary"
+    local failed crashed
+    failed=$(grep -c . "$testing/LastTestsFailed.log" 2>/dev/null || true)
+    crashed=$(grep -c 'LeakSanitizer has encountered a fatal error' "$testing/LastTest.log" 2>/dev/null || true)
+    if [ "$kind" = address ] && [ "${failed:-0}" -gt 0 ] && [ "$failed" = "$crashed" ]; then
+      echo "== $kind: $failed test(s) failed only by the leak checker's tracer crashing; running them again"
+      xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+        ctest --test-dir "$build" --output-on-failure --rerun-failed || status=1
+    else
+      status=1
+    fi
   fi
   echo "== $kind: tests ran in $((SECONDS - built)) s"
 }
