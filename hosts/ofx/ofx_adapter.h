@@ -17,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <random>
-#include <set>
 #include <string>
 
 namespace tonvane_ofx {
@@ -91,7 +90,6 @@ private:
 
     std::mutex mutex;
     std::map<const void*, instance_entry> entries;
-    std::set<std::uint64_t> tokens;
     std::mt19937_64 random;
     bool seeded = false;
 };

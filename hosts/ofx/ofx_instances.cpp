@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -35,10 +36,14 @@ std::uint64_t instance_registry::draw_token()
         random.seed(seed);
         seeded = true;
     }
+    const auto in_use = [this](std::uint64_t token) {
+        return std::any_of(entries.begin(), entries.end(),
+                           [token](const auto& live) { return live.second.data->token == token; });
+    };
     std::uint64_t token = 0;
     do
         token = random();
-    while (token == 0 || tokens.count(token) != 0);
+    while (token == 0 || in_use(token));
     return token;
 }
 
@@ -48,11 +53,7 @@ std::uint64_t instance_registry::add(const void* handle, instance_entry entry)
     std::lock_guard lock(mutex);
     const std::uint64_t token = draw_token();
     entry.data->token = token;
-    instance_entry& slot = entries[handle];
-    if (slot.data)
-        tokens.erase(slot.data->token);
-    earlier = std::exchange(slot, std::move(entry));
-    tokens.insert(token);
+    earlier = std::exchange(entries[handle], std::move(entry));
     return token;
 }
 
@@ -73,7 +74,6 @@ bool instance_registry::take(const void* handle, instance_entry& entry)
     if (it == entries.end())
         return false;
     entry = std::move(it->second);
-    tokens.erase(entry.data->token);
     entries.erase(it);
     return true;
 }
