@@ -114,20 +114,23 @@ std::shared_ptr<icomponent_v1> component_registry::find(std::uint64_t token) con
     return it == entries.end() ? nullptr : it->second.component;
 }
 
-void component_registry::move_owner(const void* from, const void* to)
+bool component_registry::resize_owner(const void* owner, std::uint64_t token,
+                                      const std::function<bool(const void*& moved_to)>& resize)
 {
-    if (from == to)
-        return;
     std::shared_ptr<icomponent_v1> released;  // dropped after the lock
     std::unique_lock lock(mutex);
-    auto it = held.find(from);
-    if (it == held.end())
-        return;
-    const std::uint64_t token = it->second;
+    const void* to = owner;
+    if (!resize(to))
+        return false;
+    auto it = held.find(owner);
+    // Only the entry of the record in hand follows it.
+    if (to == owner || it == held.end() || it->second != token)
+        return true;
     held.erase(it);
     // Whatever a handle that lived at the new address held is left behind.
     release(to, released);
     hold(token, to);
+    return true;
 }
 
 bool component_registry::retire(const void* owner)

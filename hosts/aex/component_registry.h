@@ -5,6 +5,7 @@
 #include "shared/icomponent_v1.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <shared_mutex>
@@ -13,8 +14,9 @@ namespace qv1 {
 
 // Render threads read it while sequence set-up and restore register on other
 // threads, so every access takes the registry's own lock. The lock is never
-// held while calling into a component, and a component that leaves the
-// registry is released after the lock is dropped.
+// held while calling into a component (only while the host resizes an
+// instance's data), and a component that leaves the registry is released
+// after the lock is dropped.
 //
 // Each entry names the sequence-data handle of the live instance that holds
 // the token (its owner). Deciding who holds a token and registering the holder
@@ -57,9 +59,13 @@ public:
     void insert(std::uint64_t token, std::shared_ptr<icomponent_v1> component);
     // The component of token; null when unknown, set down or not made yet.
     std::shared_ptr<icomponent_v1> find(std::uint64_t token) const;
-    // The instance whose data was in handle from now keeps it in handle to
-    // (the host moved the block when it resized it).
-    void move_owner(const void* from, const void* to);
+    // Has the host resize owner's data with resize(moved_to), which may move
+    // it to a new block and free the old one; the entry owner holds under
+    // token then follows the data. One step under the lock: a block freed
+    // by the resize may land at once under another restore or set-up, which
+    // must not find this entry still at its address. False (the entry stays
+    // where it was) when resize does.
+    bool resize_owner(const void* owner, std::uint64_t token, const std::function<bool(const void*& moved_to)>& resize);
     // The instance whose data is owner was set down: the component of the
     // entry it holds is released, its token stays. False when it holds none.
     bool retire(const void* owner);

@@ -191,9 +191,14 @@ PF_Err SequenceResetup(PF_InData* in_data, PF_OutData* out_data)
     const bool resize = n != stored || n > available;
     if (resize || unreadable) {
         if (resize) {
-            if (handles->host_resize_handle(n + aex_sequence_data::header_size, &out_data->sequence_data))
+            const bool moved = gComponents.resize_owner(own, header.token, [&](const void*& moved_to) {
+                if (handles->host_resize_handle(n + aex_sequence_data::header_size, &out_data->sequence_data))
+                    return false;
+                moved_to = out_data->sequence_data;
+                return true;
+            });
+            if (!moved)
                 return PF_Err_INTERNAL_STRUCT_DAMAGED;
-            gComponents.move_owner(own, out_data->sequence_data);
         }
         locked_handle resized(handles, out_data->sequence_data);
         if (resized.bytes()) {

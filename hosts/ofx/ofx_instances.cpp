@@ -182,22 +182,20 @@ OfxStatus CreateInstance(OfxImageEffectHandle instance)
     guarded("SetAllParamsToComponent", [&] { SetAllParamsToComponent(instance, component, NAN); });
 
     instance_entry entry{std::make_shared<ofx_instance_data>(), component};
-    ofx_instance_data* record = entry.data.get();
+    // A host that will not keep the record fails the creation, as any failed
+    // host call does: nothing of it is registered, and an earlier instance of
+    // the handle goes on as it was.
+    if (const OfxStatus status =
+            gHostSuites->property->propSetPointer(props, kOfxPropInstanceData, 0, entry.data.get());
+        status != kOfxStatOK) {
+        log_format("Cannot attach the instance record: {0}", status);
+        return status;
+    }
     // Created again without a destroy (a host that reloaded its project): the
     // handle's earlier instance gives way to this one, made from what the
     // host holds now.
     const std::uint64_t token = gInstances.add(instance, std::move(entry));
     log_format("New component token is {0}", token);
-
-    // A host that will not keep the record fails the creation, as any failed
-    // host call does, and nothing of it stays registered.
-    if (const OfxStatus status = gHostSuites->property->propSetPointer(props, kOfxPropInstanceData, 0, record);
-        status != kOfxStatOK) {
-        instance_entry dropped;
-        gInstances.take(instance, dropped);
-        log_format("Cannot attach the instance record: {0}", status);
-        return status;
-    }
     return kOfxStatOK;
 }
 

@@ -79,7 +79,7 @@ std::vector<std::uint8_t> with_unknown_parameter(std::vector<std::uint8_t> state
     return state;
 }
 
-// Records of one token restored at once, each on a thread of its own.
+// Records restored at once, each on a thread of its own.
 struct concurrent_restore_case {
     const char* name;
     int records;
@@ -88,6 +88,13 @@ struct concurrent_restore_case {
     bool two_states;
     // A live instance holds the token (with the first state) beforehand.
     bool token_live;
+    // Each record carries a token of its own instead of one for all.
+    bool own_tokens = false;
+    // Written by an older version (the parameters alone): every restore
+    // resizes its record, and the host moves it to a new block.
+    bool older = false;
+    // New instances set up at the same time, each on a thread of its own.
+    int fresh = 0;
 };
 
 // An undo on a duplicate: to the record it was copied from, or to that
@@ -250,25 +257,57 @@ class ConcurrentRestores : public SequenceData, public ::testing::WithParamInter
 TEST_P(ConcurrentRestores, GiveEveryInstanceATokenAndComponentOfItsOwn)
 {
     const concurrent_restore_case& c = GetParam();
-    reference_effect first, second;
+    reference_effect first, second, unset;
     first.analyse(1);
     second.analyse(2, 2.0f, 60.0f);
+    auto recorded = [&](reference_effect& ref) {
+        std::vector<std::uint8_t> state = ref.state();
+        if (c.older)
+            state.resize(8 + 48 * 9);  // the parameters alone
+        return state;
+    };
+    const std::vector<std::uint8_t> first_record = recorded(first), second_record = recorded(second);
+    if (c.older) {
+        // What a new instance restored from such a record holds.
+        first = reference_effect();
+        second = reference_effect();
+        ASSERT_TRUE(first.apply(first_record));
+        ASSERT_TRUE(second.apply(second_record));
+    }
     const frame input = test_frame(16, 9, 8, 7);
     const frame want_first = expected(first, input);
     const frame want_second = expected(second, input);
-    ASSERT_NE(want_first.bytes, want_second.bytes);
+    const frame want_unset = expected(unset, input);
+    // Records without an analysis pass frames unchanged: their own states
+    // (flattened) tell them apart.
+    if (!c.older) {
+        ASSERT_NE(want_first.bytes, want_second.bytes);
+    }
+    ASSERT_NE(first.state(), second.state());
     auto carries_second = [&](std::size_t i) { return c.two_states && i % 2 == 1; };
+    // Instance i's reference and picture: the records' first, the fresh ones after them.
+    const auto records_count = static_cast<std::size_t>(c.records);
+    auto ref_of = [&](std::size_t i) -> reference_effect& {
+        return i >= records_count ? unset : carries_second(i) ? second : first;
+    };
+    auto want_of = [&](std::size_t i) -> const frame& {
+        return i >= records_count ? want_unset : carries_second(i) ? want_second : want_first;
+    };
 
     const std::size_t handles_before = host->live_handles();
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const std::uint64_t token = 9000 + static_cast<std::uint64_t>(round);
+        const std::uint64_t token = 9000 + 100 * static_cast<std::uint64_t>(round);
+        auto record_token = [&](std::size_t i) { return c.own_tokens ? token + i : token; };
         instance* live = c.token_live ? restore(make_flat(sequence_magic, token, first.state()), &first) : nullptr;
         std::vector<std::vector<std::uint8_t>> records;
         for (int i = 0; i < c.records; ++i)
-            records.push_back(make_flat(sequence_magic, token, (carries_second(i) ? second : first).state()));
+            records.push_back(make_flat(sequence_magic, record_token(static_cast<std::size_t>(i)),
+                                        carries_second(static_cast<std::size_t>(i)) ? second_record : first_record));
         std::vector<command_result> results;
-        const std::vector<instance*> restored = host->open_at_once(records, &results);
+        const std::vector<instance*> restored =
+            host->open_at_once(records, &results, static_cast<std::size_t>(c.fresh));
+        ASSERT_EQ(restored.size(), records_count + static_cast<std::size_t>(c.fresh));
 
         std::set<std::uint64_t> tokens;
         int keeping = 0;
@@ -276,31 +315,47 @@ TEST_P(ConcurrentRestores, GiveEveryInstanceATokenAndComponentOfItsOwn)
             EXPECT_EQ(results[i].err, PF_Err_NONE) << i;
             const std::uint64_t held = token_of(host->handle_bytes(restored[i]->sequence_data));
             tokens.insert(held);
-            keeping += held == token;
-            store_host_values(*(carries_second(i) ? second : first).component, *restored[i]);
+            keeping += i < records_count && held == record_token(i);
+            store_host_values(*ref_of(i).component, *restored[i]);
             restored[i]->input = input;
-            EXPECT_EQ(rendered(restored[i]).bytes, (carries_second(i) ? want_second : want_first).bytes) << i;
+            EXPECT_EQ(rendered(restored[i]).bytes, want_of(i).bytes) << i;
+            command_result flattened;
+            const std::vector<std::uint8_t> saved = host->save(restored[i], &flattened);
+            EXPECT_EQ(flattened.err, PF_Err_NONE) << i;
+            EXPECT_EQ(state_of(saved), ref_of(i).state()) << i;
         }
-        // No two live instances share a token; the record's token stays with
-        // one of them unless a live instance holds it already.
+        // No two live instances share a token; a record's token stays with
+        // one of its instances unless a live instance holds it already.
         EXPECT_EQ(tokens.size(), restored.size());
-        EXPECT_EQ(keeping, c.token_live ? 0 : 1);
+        EXPECT_EQ(keeping, c.token_live ? 0 : c.own_tokens ? c.records : 1);
         if (live) {
             EXPECT_EQ(token_of(host->save(live)), token);
             EXPECT_EQ(rendered(live).bytes, want_first.bytes);
             ASSERT_EQ(host->sequence_setdown(live).err, PF_Err_NONE);
         }
-        for (instance* inst : restored)
-            EXPECT_EQ(host->sequence_setdown(inst).err, PF_Err_NONE);
+        // Each set-down gives its own instance back and disposes its handle:
+        // the others still render.
+        for (std::size_t i = 0; i < restored.size(); ++i) {
+            EXPECT_EQ(host->sequence_setdown(restored[i]).err, PF_Err_NONE) << i;
+            for (std::size_t j = i + 1; j < restored.size() && j < i + 3; ++j)
+                EXPECT_EQ(rendered(restored[j]).bytes, want_of(j).bytes) << j;
+        }
         EXPECT_EQ(host->live_handles(), handles_before);
     }
 }
 
+// The older records' cases run with an allocator that hands a freed block to
+// the next thread that asks (see this suite's environment in CMakeLists.txt),
+// as any host's allocator may: a block one restore's resize gives up lands
+// at once under another restore's resized data or a new instance's.
 INSTANTIATE_TEST_SUITE_P(
     SequenceData, ConcurrentRestores,
     ::testing::Values(concurrent_restore_case{"EightCopiesOfOneRecord", 8, false, false},
                       concurrent_restore_case{"TwoRecordsOfOneToken", 2, true, false},
-                      concurrent_restore_case{"EightRecordsOfALiveInstancesToken", 8, true, true}),
+                      concurrent_restore_case{"EightRecordsOfALiveInstancesToken", 8, true, true},
+                      concurrent_restore_case{"SixteenOlderRecords", 16, true, false, true, true},
+                      concurrent_restore_case{"SixteenOlderRecordsOfOneToken", 16, true, false, false, true},
+                      concurrent_restore_case{"OlderRecordsWhileNewInstancesAreSetUp", 8, true, false, true, true, 8}),
     [](const ::testing::TestParamInfo<concurrent_restore_case>& info) { return std::string(info.param.name); });
 
 TEST_F(SequenceData, MagicIsCheckedOnlyForAnUnregisteredToken)

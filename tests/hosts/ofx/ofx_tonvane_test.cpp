@@ -2,6 +2,7 @@
 // "binaryStateParam" corrects the frame exactly as the engine does by itself,
 // with the host's parameter values taking precedence over the stored ones.
 
+#include "ofxhost/suite_fault.h"
 #include "pixel_rules.h"
 #include "plugin_session.h"
 #include "render_layouts.h"
@@ -130,6 +131,49 @@ TEST(OfxTonvane, ACreateAgainOnTheHandleTakesTheReloadedAnalysis)
     EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
     EXPECT_EQ(inst->props.pointer(kOfxPropInstanceData), nullptr);
     EXPECT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatFailed);
+}
+
+// A create again that the host fails (it cannot give the properties, or
+// will not keep the new record) changes nothing: the earlier instance goes on
+// rendering with its analysis, and its destroy ends it.
+TEST(OfxTonvane, ACreateAgainThatFailsLeavesTheEarlierInstance)
+{
+    struct failed_create {
+        const char* name;
+        ofxhost::suite_fault fault;
+        bool record_kept;  // "OfxPropInstanceData" still holds the earlier record
+    };
+    const failed_create cases[] = {
+        {"property set out of memory", {"getPropertySet", "", kOfxStatErrMemory}, true},
+        {"record cannot be stored", {"propSetPointer", kOfxPropInstanceData, kOfxStatErrUnknown}, true},
+        {"record stored but refused", {"propSetPointer", kOfxPropInstanceData, kOfxStatErrValue, false, true}, false},
+    };
+    const rgba_image frame = ofxsample::sample_frame(80, 45);
+    const std::vector<std::uint8_t> blob = ofxsample::analysed_state(frame);
+    const std::string state = ofxsample::base64(blob);
+    const std::string no_state;
+    const rgba_image corrected = engine_render(frame, blob, 1.f, true);
+    for (const failed_create& c : cases) {
+        SCOPED_TRACE(c.name);
+        session s(tonvane_bundle);
+        auto inst = s.create({{"Histogram Ready", {1}}}, &state);
+        void* record = inst->props.pointer(kOfxPropInstanceData);
+        host_image src = host_image::from_rgba(frame, {});
+        host_image dst(src.bounds(), {});
+        attach(*inst, src, dst);
+        {
+            ofxhost::scoped_suite_fault fault(c.fault);
+            // The stored analysis gone: an instance made now would not correct the frame.
+            EXPECT_NE(s.recreate(*inst, {}, &no_state), kOfxStatOK);
+        }
+        ASSERT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatOK);
+        EXPECT_EQ(dst.to_rgba().pixels, corrected.pixels);
+        if (c.record_kept) {
+            EXPECT_EQ(inst->props.pointer(kOfxPropInstanceData), record);
+        }
+        EXPECT_EQ(s.h.destroy_instance(*inst), kOfxStatOK);
+        EXPECT_EQ(s.h.render(*inst, 0, src.bounds()), kOfxStatFailed);
+    }
 }
 
 // Every pair of source and output depths through the plug-in: each pixel is

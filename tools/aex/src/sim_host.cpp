@@ -1473,7 +1473,7 @@ command_result sim_host::revert(instance* inst, const std::vector<std::uint8_t>&
 }
 
 std::vector<instance*> sim_host::open_at_once(const std::vector<std::vector<std::uint8_t>>& records,
-                                              std::vector<command_result>* results)
+                                              std::vector<command_result>* results, std::size_t fresh)
 {
     std::vector<instance*> opened;
     for (const std::vector<std::uint8_t>& flat : records) {
@@ -1481,13 +1481,15 @@ std::vector<instance*> sim_host::open_at_once(const std::vector<std::vector<std:
         inst->sequence_data = new_handle_with(flat);
         opened.push_back(inst);
     }
+    for (std::size_t i = 0; i < fresh; ++i)
+        opened.push_back(create_instance());
     std::vector<command_result> restored(opened.size());
     std::latch start(static_cast<std::ptrdiff_t>(opened.size()));
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < opened.size(); ++i)
         threads.emplace_back([&, i] {
             start.arrive_and_wait();
-            restored[i] = sequence_resetup(opened[i]);
+            restored[i] = i < records.size() ? sequence_resetup(opened[i]) : sequence_setup(opened[i]);
         });
     for (auto& th : threads)
         th.join();

@@ -171,10 +171,12 @@ public:
     instance* duplicate(instance* inst, command_result* result = nullptr);
     // One instance per record, all restored at once: each restore on a thread
     // of its own, the threads let go together, as a host restores the copies
-    // of sequence data it makes for its render threads. results (when given)
-    // receives each restore's result, in the records' order.
+    // of sequence data it makes for its render threads. With them, `fresh`
+    // new instances are set up, each on a thread of its own too (the effect
+    // applied to layers meanwhile); they come after the restored ones.
+    // results (when given) receives each command's result, in that order.
     std::vector<instance*> open_at_once(const std::vector<std::vector<std::uint8_t>>& records,
-                                        std::vector<command_result>* results = nullptr);
+                                        std::vector<command_result>* results = nullptr, std::size_t fresh = 0);
     // An undo: the instance's own data goes back to an earlier record, in the
     // same handle, and is set up again. A record of the same size is written
     // over the bytes that differ (renders may read the record meanwhile); one
