@@ -49,7 +49,7 @@ public:
     // Saves into the file of that name in the preset folder (as listed, so
     // that saving over an entry writes exactly its own file), as
     // platform::replace_file writes it: a failed save leaves an earlier preset
-    // intact unless it could only be written in place.
+    // intact.
     int save_preset_file(const std::string& file_name, bool overwrite);
     // Reads the file at `path`; only a regular file of at most
     // max_preset_file_size bytes is read, and nothing waits on the file.
