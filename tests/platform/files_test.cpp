@@ -17,14 +17,13 @@
 #include <utility>
 #include <vector>
 
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "as_user.h"
 #include "small_tmpfs.h"
 
 namespace {
@@ -180,21 +179,9 @@ void set_ownership(const std::string& path, const ownership& owner)
     ASSERT_EQ(chmod(path.c_str(), owner.mode), 0) << path;
 }
 
-// Runs `body` in a child process that has become the user and answers the
-// child's exit code: -1 when it did not exit, 3 when it could not become the user.
-int exit_code_as_user(const std::function<int()>& body)
+int exit_code_as_user(const std::function<int()>& steps)
 {
-    const pid_t child = fork();
-    if (child == 0) {
-        const gid_t groups[] = {team};
-        if (setgroups(1, groups) != 0 || setgid(user_group) != 0 || setuid(user) != 0)
-            _exit(3);
-        _exit(body());
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    return tonvane_test::exit_code_as(user, user_group, {team}, steps);
 }
 
 // Who holds the folder and the file, and what replacing the file as the
