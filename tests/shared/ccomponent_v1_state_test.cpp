@@ -82,6 +82,7 @@ TEST(StateBlob, ComponentWithoutParameters)
     EXPECT_TRUE(component->get_state().empty());
     EXPECT_EQ(component->get_state_size(), 8u);
     blob state = header(0, 9);
+    EXPECT_FALSE(component->can_set_state(state));
     EXPECT_FALSE(component->set_state(state, true));
 }
 
@@ -105,6 +106,7 @@ TEST(StateBlob, HeaderChecks)
     };
     for (auto& c : cases) {
         f.host->events.clear();
+        EXPECT_EQ(f.component->can_set_state(c.state), c.accepted);
         EXPECT_EQ(f.component->set_state(c.state, true), c.accepted);
         EXPECT_TRUE(f.host->events.empty());
     }

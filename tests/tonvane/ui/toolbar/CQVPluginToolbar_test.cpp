@@ -583,10 +583,11 @@ TEST_F(toolbar, a_deeply_nested_preset_is_listed_and_reported_as_broken)
     }
 }
 
-// Presets that are valid JSON but cannot load: another plug-in's, and one
-// whose state does not have the size it states. Everything that decides the
-// load is checked first: no parameter changes, no undo step is made, and the
-// redo history stays.
+// Presets that are valid JSON but cannot load: another plug-in's, one whose
+// state does not have the size it states, and two whose state the effect
+// would refuse (too short to read, another magic). Everything that decides
+// the load is checked first: no parameter changes, no undo step is made, and
+// the redo history stays.
 TEST_F(toolbar, a_preset_that_cannot_load_changes_nothing)
 {
     make_toolbar();
@@ -595,14 +596,19 @@ TEST_F(toolbar, a_preset_that_cannot_load_changes_nothing)
     const std::string text = read_file(preset_file("Saved"));
     const auto at = text.find("\"plugin_state_size\"");
     const auto name_at = text.find("\"Tonvane\"");
+    const auto magic_at = text.find("[115,49,118,99,");
     ASSERT_NE(at, std::string::npos);
     ASSERT_NE(name_at, std::string::npos);
+    ASSERT_NE(magic_at, std::string::npos);
     const struct {
         const char* name;
         std::string text;
     } files[] = {
         {"Other plug-in", std::string(text).replace(name_at, 9, "\"Other\"")},
         {"State size", text.substr(0, at) + "\"plugin_state_size\":3,\n\t\"plugin_state\":[1,2]\n}"},
+        {"State of eight bytes",
+         text.substr(0, at) + "\"plugin_state_size\":8,\n\t\"plugin_state\":[115,49,118,99,9,0,0,0]\n}"},
+        {"State of another magic", std::string(text).replace(magic_at, 4, "[116")},
     };
     for (const auto& file : files)
         std::ofstream(preset_file(file.name)) << file.text;
