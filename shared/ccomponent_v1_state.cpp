@@ -47,9 +47,9 @@ std::size_t ccomponent_v1::get_state_size() const
     return state_header_size + state_record_size * static_cast<std::size_t>(std::max(0, get_parameter_count()));
 }
 
-bool ccomponent_v1::can_set_state(const std::vector<std::uint8_t>& state) const
+bool ccomponent_v1::can_set_state(const std::vector<std::uint8_t>& state, int parameter_count)
 {
-    if (get_parameter_count() <= 0 || state.size() <= state_header_size)
+    if (parameter_count <= 0 || state.size() <= state_header_size)
         return false;
     std::uint32_t magic = 0;
     std::memcpy(&magic, state.data(), 4);
@@ -58,7 +58,7 @@ bool ccomponent_v1::can_set_state(const std::vector<std::uint8_t>& state) const
 
 bool ccomponent_v1::set_state(std::vector<std::uint8_t>& state, bool from_host)
 {
-    if (!can_set_state(state))
+    if (!can_set_state(state, get_parameter_count()))
         return false;
     std::int32_t count = 0;
     std::memcpy(&count, state.data() + 4, 4);

@@ -12,6 +12,7 @@
 #include "lut_export.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
+#include "shared/ccomponent_v1.h"
 #include "shared/icomponent_v1.h"
 #include "shared/iparameter_v1.h"
 #include "shared/iutils.h"
@@ -332,7 +333,9 @@ const rapidjson::Value* loadable_parameters(const rapidjson::Value& doc, icompon
     const rapidjson::Value* list = member(doc, "parameters");
     if (list == nullptr || !list->IsArray() || static_cast<std::int64_t>(list->Size()) != count->GetInt64())
         return nullptr;
-    return read_state(doc, blob) && component.can_set_state(blob) ? list : nullptr;
+    if (!read_state(doc, blob) || !ccomponent_v1::can_set_state(blob, component.get_parameter_count()))
+        return nullptr;
+    return list;
 }
 
 } // namespace

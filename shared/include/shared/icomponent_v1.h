@@ -33,8 +33,6 @@ public:
     virtual void init_component() = 0;
     virtual bool is_state_rejected(std::vector<std::uint8_t>& state, bool from_host, std::string& reason) = 0;
     virtual bool set_state(std::vector<std::uint8_t>& state, bool from_host) = 0;
-    // Whether set_state would take the blob rather than refuse it; changes nothing.
-    virtual bool can_set_state(const std::vector<std::uint8_t>& state) const = 0;
     virtual std::vector<std::uint8_t> get_state() = 0;
     virtual std::size_t get_state_size() const = 0;
     virtual void undo() = 0;
