@@ -47,18 +47,21 @@ std::size_t ccomponent_v1::get_state_size() const
     return state_header_size + state_record_size * static_cast<std::size_t>(std::max(0, get_parameter_count()));
 }
 
-bool ccomponent_v1::set_state(std::vector<std::uint8_t>& state, bool from_host)
+bool ccomponent_v1::can_set_state(const std::vector<std::uint8_t>& state, int parameter_count)
 {
-    if (get_parameter_count() <= 0)
-        return false;
-    if (state.size() <= state_header_size)
+    if (parameter_count <= 0 || state.size() <= state_header_size)
         return false;
     std::uint32_t magic = 0;
-    std::int32_t count = 0;
     std::memcpy(&magic, state.data(), 4);
-    std::memcpy(&count, state.data() + 4, 4);
-    if (magic != state_magic)
+    return magic == state_magic;
+}
+
+bool ccomponent_v1::set_state(std::vector<std::uint8_t>& state, bool from_host)
+{
+    if (!can_set_state(state, get_parameter_count()))
         return false;
+    std::int32_t count = 0;
+    std::memcpy(&count, state.data() + 4, 4);
     if (count <= 0)
         return true;
     // Records cut off by the end of the blob do not exist.

@@ -1,25 +1,30 @@
 // Reading whatever a folder holds without waiting or reading too much, and
-// replacing files so that a failed write keeps the earlier one.
+// replacing files so that a failed write keeps the earlier one and a link
+// planted by another user is not followed.
 
 #include "platform/files.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "as_user.h"
+#include "small_tmpfs.h"
 
 namespace {
 
@@ -168,6 +173,17 @@ struct ownership {
     mode_t mode;
 };
 
+void set_ownership(const std::string& path, const ownership& owner)
+{
+    ASSERT_EQ(chown(path.c_str(), owner.uid, owner.gid), 0) << path;
+    ASSERT_EQ(chmod(path.c_str(), owner.mode), 0) << path;
+}
+
+int exit_code_as_user(const std::function<int()>& steps)
+{
+    return tonvane_test::exit_code_as(user, user_group, {team}, steps);
+}
+
 // Who holds the folder and the file, and what replacing the file as the
 // user must give. Whatever the answer, the file keeps its owner, group and
 // permissions, and its names.
@@ -185,41 +201,47 @@ void PrintTo(const ordinary_user_case& c, std::ostream* out)
     *out << c.name;
 }
 
-class FilesOfAnOrdinaryUser : public Files, public ::testing::WithParamInterface<ordinary_user_case> {};
-
-TEST_P(FilesOfAnOrdinaryUser, AreReplacedAsTheirOwnerSetThemUpOrRefused)
+// The file "grade.cube", holding "earlier", in `folder`, held as the case says.
+std::string set_up_file(const std::string& folder, const ordinary_user_case& c)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "only root can set up files of several users";
-    const ordinary_user_case& c = GetParam();
-    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);  // the user may pass through
-    const std::string folder = file("folder");
     const std::string target = folder + "/grade.cube";
     fs::create_directory(folder);
     std::ofstream(target) << "earlier";
     if (c.second_link)
         fs::create_hard_link(target, folder + "/second.cube");
-    for (const auto& [path, owner] : {std::pair{folder, c.folder}, std::pair{target, c.target}}) {
-        ASSERT_EQ(chown(path.c_str(), owner.uid, owner.gid), 0);
-        ASSERT_EQ(chmod(path.c_str(), owner.mode), 0);
+    set_ownership(folder, c.folder);
+    set_ownership(target, c.target);
+    return target;
+}
+
+// Cases that root sets up for the user.
+template <typename Case>
+class AsAnOrdinaryUser : public Files, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "only root can set up the files and links of several users";
+        Files::SetUp();
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);  // the user may pass through
     }
+};
+
+class FilesOfAnOrdinaryUser : public AsAnOrdinaryUser<ordinary_user_case> {};
+
+TEST_P(FilesOfAnOrdinaryUser, AreReplacedAsTheirOwnerSetThemUpOrRefused)
+{
+    const ordinary_user_case& c = GetParam();
+    const std::string folder = file("folder");
+    const std::string target = set_up_file(folder, c);
     const std::size_t names = c.second_link ? 2 : 1;
     struct stat before;
     ASSERT_EQ(stat(target.c_str(), &before), 0);
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const gid_t groups[] = {team};
-        if (setgroups(1, groups) != 0 || setgid(user_group) != 0 || setuid(user) != 0)
-            _exit(3);
-        _exit(platform::replace_file(target, write_text("new")) ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    ASSERT_NE(WEXITSTATUS(status), 3) << "the child could not become an ordinary user";
-    EXPECT_EQ(WEXITSTATUS(status) == 0, c.written);
+    const int code = exit_code_as_user([&] { return platform::replace_file(target, write_text("new")) ? 0 : 1; });
+    ASSERT_NE(code, -1) << "the child did not exit";
+    ASSERT_NE(code, 3) << "the child could not become an ordinary user";
+    EXPECT_EQ(code == 0, c.written);
 
     struct stat info;
     ASSERT_EQ(stat(target.c_str(), &info), 0);
@@ -236,22 +258,150 @@ TEST_P(FilesOfAnOrdinaryUser, AreReplacedAsTheirOwnerSetThemUpOrRefused)
         << "nothing is left beside the file";
 }
 
+const ordinary_user_case owner_cases[] = {
+    ordinary_user_case{"own_file", {user, user_group, 0755}, {user, user_group, 0640}, false, true, true},
+    ordinary_user_case{"writable_file_in_a_folder_the_user_cannot_write",
+                       {0, 0, 0755}, {user, user_group, 0644}, false, true, false},
+    ordinary_user_case{"other_users_open_file_in_a_shared_sticky_folder",
+                       {0, 0, 01777}, {other_user, other_user, 0666}, false, true, false},
+    ordinary_user_case{"write_protected_own_file", {user, user_group, 0755}, {user, user_group, 0444}, false,
+                       false, false},
+    ordinary_user_case{"file_with_a_second_hard_link",
+                       {user, user_group, 0755}, {user, user_group, 0644}, true, true, false},
+    ordinary_user_case{"team_file_of_root", {0, team, 02775}, {0, team, 0664}, false, true, false},
+    ordinary_user_case{"own_file_of_the_team", {user, user_group, 0755}, {user, team, 0664}, false, true, true},
+    ordinary_user_case{"own_file_of_a_group_the_user_is_not_in",
+                       {user, user_group, 0755}, {user, foreign_group, 0664}, false, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(owners, FilesOfAnOrdinaryUser, ::testing::ValuesIn(owner_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The files above that are written in place, which a write that fails
+// half-way must not leave cut short.
+class FilesWrittenInPlace : public AsAnOrdinaryUser<ordinary_user_case> {};
+
+// Each way a write can fail part-way: the writer itself, the file system
+// refusing bytes after some were written (a file size limit), and a full disk.
+// The answer is false and the file keeps its bytes, names, owner and mode.
+TEST_P(FilesWrittenInPlace, KeepTheirEarlierBytesWhenAWriteFailsPartWay)
+{
+    const ordinary_user_case& c = GetParam();
+    const tonvane_test::small_tmpfs disk(file("disk"), "256k");
+    const std::string longer(12000, 'n');  // more than a page, so that part of it lands
+
+    enum class failure { writer, file_size_limit, full_disk };
+    for (const failure way : {failure::writer, failure::file_size_limit, failure::full_disk}) {
+        const char* name = way == failure::writer ? "writer" : way == failure::full_disk ? "full_disk" : "limit";
+        SCOPED_TRACE(name);
+        if (way == failure::full_disk && !disk.mounted())
+            GTEST_SKIP() << disk.why();
+        const std::string folder = (way == failure::full_disk ? file("disk") : dir) + "/" + name;
+        const std::string target = set_up_file(folder, c);
+        struct stat before;
+        ASSERT_EQ(stat(target.c_str(), &before), 0);
+        if (way == failure::full_disk)
+            disk.fill();
+
+        const int code = exit_code_as_user([&] {
+            if (way == failure::file_size_limit) {
+                std::signal(SIGXFSZ, SIG_IGN);  // writes past the limit fail instead
+                const rlimit limit{4096, 4096};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            const bool written = platform::replace_file(target, [&](std::FILE* f) {
+                return std::fwrite(longer.data(), 1, longer.size(), f) == longer.size() && way != failure::writer;
+            });
+            return written ? 0 : 1;
+        });
+        ASSERT_NE(code, 3) << "the child could not become an ordinary user";
+        EXPECT_EQ(code, 1);
+        struct stat after;
+        ASSERT_EQ(stat(target.c_str(), &after), 0);
+        const std::string now = contents(target);
+        EXPECT_TRUE(now == "earlier") << now.size() << " bytes: " << now.substr(0, 16) << "...";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_nlink, before.st_nlink);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {})), before.st_nlink)
+            << "nothing is left beside the file";
+    }
+}
+
+std::vector<ordinary_user_case> written_in_place()
+{
+    std::vector<ordinary_user_case> cases;
+    std::copy_if(std::begin(owner_cases), std::end(owner_cases), std::back_inserter(cases),
+                 [](const ordinary_user_case& c) { return c.written && !c.new_file; });
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(owners, FilesWrittenInPlace, ::testing::ValuesIn(written_in_place()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A symbolic link that stands in a folder owned by root, as the user writes
+// through it, and whether the writer may follow it. In a sticky folder that
+// everyone may write (as /tmp), a link another user planted is not followed,
+// whatever the machine's fs.protected_symlinks says; others are.
+struct planted_link_case {
+    const char* name;
+    mode_t folder_mode;
+    uid_t link_owner;
+    bool file_exists;  // the link leads to an existing file of the user's, else to one not made yet
+    bool for_folder;   // the link stands for the folder on the path, else for the file itself
+    bool followed;
+};
+
+void PrintTo(const planted_link_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LinksInASharedFolder : public AsAnOrdinaryUser<planted_link_case> {};
+
+TEST_P(LinksInASharedFolder, AreFollowedOnlyWhenTheUserOrTheFolderOwnerMadeThem)
+{
+    const planted_link_case& c = GetParam();
+    const std::string shared = file("shared");
+    const std::string mine = file("mine");
+    fs::create_directory(shared);
+    fs::create_directory(mine);
+    if (c.file_exists)
+        std::ofstream(mine + "/grade.cube") << "earlier";
+    const std::string link = c.for_folder ? shared + "/luts" : shared + "/grade.cube";
+    fs::create_symlink(c.for_folder ? mine : mine + "/grade.cube", link);
+    ASSERT_EQ(lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+    set_ownership(shared, {0, 0, c.folder_mode});
+    set_ownership(mine, {user, user_group, 0755});
+    if (c.file_exists)
+        set_ownership(mine + "/grade.cube", {user, user_group, 0644});
+    const std::string path = c.for_folder ? link + "/grade.cube" : link;
+
+    const int code = exit_code_as_user([&] { return platform::replace_file(path, write_text("new")) ? 0 : 1; });
+    ASSERT_NE(code, 3) << "the child could not become an ordinary user";
+    EXPECT_EQ(code == 0, c.followed);
+    const std::string expected = c.followed ? "new" : c.file_exists ? "earlier" : "";
+    EXPECT_EQ(fs::exists(mine + "/grade.cube"), !expected.empty());
+    EXPECT_EQ(contents(mine + "/grade.cube"), expected);
+    EXPECT_TRUE(fs::is_symlink(link));
+    // Nothing was made anywhere else either.
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), {}), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(mine), {}), expected.empty() ? 0 : 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    owners, FilesOfAnOrdinaryUser,
+    links, LinksInASharedFolder,
     ::testing::Values(
-        ordinary_user_case{"own_file", {user, user_group, 0755}, {user, user_group, 0640}, false, true, true},
-        ordinary_user_case{"writable_file_in_a_folder_the_user_cannot_write",
-                           {0, 0, 0755}, {user, user_group, 0644}, false, true, false},
-        ordinary_user_case{"other_users_open_file_in_a_shared_sticky_folder",
-                           {0, 0, 01777}, {other_user, other_user, 0666}, false, true, false},
-        ordinary_user_case{"write_protected_own_file", {user, user_group, 0755}, {user, user_group, 0444}, false,
-                           false, false},
-        ordinary_user_case{"file_with_a_second_hard_link",
-                           {user, user_group, 0755}, {user, user_group, 0644}, true, true, false},
-        ordinary_user_case{"team_file_of_root", {0, team, 02775}, {0, team, 0664}, false, true, false},
-        ordinary_user_case{"own_file_of_the_team", {user, user_group, 0755}, {user, team, 0664}, false, true, true},
-        ordinary_user_case{"own_file_of_a_group_the_user_is_not_in",
-                           {user, user_group, 0755}, {user, foreign_group, 0664}, false, true, false}),
+        planted_link_case{"other_users_link_to_an_existing_file", 01777, other_user, true, false, false},
+        planted_link_case{"other_users_link_to_a_file_not_made_yet", 01777, other_user, false, false, false},
+        planted_link_case{"other_users_link_to_a_folder", 01777, other_user, true, true, false},
+        planted_link_case{"own_link_to_an_existing_file", 01777, user, true, false, true},
+        planted_link_case{"own_link_to_a_folder", 01777, user, false, true, true},
+        planted_link_case{"folder_owners_link_to_a_file_not_made_yet", 01777, 0, false, false, true},
+        planted_link_case{"other_users_link_in_a_folder_that_is_not_sticky", 0777, other_user, true, false, true},
+        planted_link_case{"other_users_link_in_a_folder_only_root_may_write", 0755, other_user, false, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A writer that throws part-way (out of memory for its text): the exception

@@ -82,6 +82,7 @@ TEST(StateBlob, ComponentWithoutParameters)
     EXPECT_TRUE(component->get_state().empty());
     EXPECT_EQ(component->get_state_size(), 8u);
     blob state = header(0, 9);
+    EXPECT_FALSE(qv1::ccomponent_v1::can_set_state(state, component->get_parameter_count()));
     EXPECT_FALSE(component->set_state(state, true));
 }
 
@@ -105,6 +106,7 @@ TEST(StateBlob, HeaderChecks)
     };
     for (auto& c : cases) {
         f.host->events.clear();
+        EXPECT_EQ(qv1::ccomponent_v1::can_set_state(c.state, f.component->get_parameter_count()), c.accepted);
         EXPECT_EQ(f.component->set_state(c.state, true), c.accepted);
         EXPECT_TRUE(f.host->events.empty());
     }

@@ -516,8 +516,8 @@ void CQVPluginToolbar::presetPicked(icomponent_v1& locked)
     const std::string path = get_preset_directory() + iutils::get_instance()->get_path_separator() + *file;
 
     // Read once for the checks and the load. A preset that cannot load (no
-    // preset at all, another component's, a broken state) changes nothing,
-    // not even the undo ring.
+    // preset at all, another component's, a broken state or one the component
+    // would refuse) changes nothing, not even the undo ring.
     bool bracketed = false;
     try {
         const preset_document document = read_preset_file(path);
@@ -539,8 +539,8 @@ void CQVPluginToolbar::presetPicked(icomponent_v1& locked)
         bracketed = false;
         locked.save_state(false);
     } catch (...) {
-        // Out of memory for a large file, or the component refused the
-        // state: a failed load like any other, its undo step closed.
+        // Out of memory for a large file, or the component threw while taking
+        // the state: a failed load like any other, its undo step closed.
         if (bracketed)
             locked.save_state(false);
         alert(text_error_loading_preset, false);

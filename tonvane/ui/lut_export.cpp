@@ -98,7 +98,7 @@ bool write_lut(const lut_argb_variable& lut, const std::string& path, const std:
     if (!is_usable(lut))
         return false;
     // An export that fails half-way (disk full) leaves an earlier file at the
-    // path as it was wherever a new file can take its place.
+    // path as it was.
     return platform::replace_file(path, [&](std::FILE* f) {
         bool ok = put(f, header);
         std::string line;

@@ -33,8 +33,7 @@ argb_float sample_lut_17(const lut_argb_variable& lut, int r, int g, int b);
 // Write the table to `path`, replacing any file there as platform::replace_file
 // does: its permissions, owner, group and links are kept, and a file the user
 // may not write is refused. False when the file cannot be created or written;
-// nothing was exported then, and an earlier file at the path is unchanged
-// unless it could only be written in place.
+// nothing was exported then, and an earlier file at the path is unchanged.
 bool export_lut_3dl(const lut_argb_variable& lut, const std::string& path);
 bool export_lut_cube(const lut_argb_variable& lut, const std::string& path);
 

@@ -12,6 +12,7 @@
 #include "lut_export.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
+#include "shared/ccomponent_v1.h"
 #include "shared/icomponent_v1.h"
 #include "shared/iparameter_v1.h"
 #include "shared/iutils.h"
@@ -316,6 +317,9 @@ void apply_parameter_entry(icomponent_v1& component, const rapidjson::Value& ent
 
 // Everything that decides whether a preset loads: the parameter list to
 // apply, with the state blob in `blob`, or null when the preset cannot load.
+// A blob the component would refuse is refused here, before the list changes
+// anything: applied alone, the list would leave settings that are neither the
+// preset's nor the earlier ones.
 const rapidjson::Value* loadable_parameters(const rapidjson::Value& doc, icomponent_v1& component,
                                             std::vector<std::uint8_t>& blob)
 {
@@ -329,7 +333,9 @@ const rapidjson::Value* loadable_parameters(const rapidjson::Value& doc, icompon
     const rapidjson::Value* list = member(doc, "parameters");
     if (list == nullptr || !list->IsArray() || static_cast<std::int64_t>(list->Size()) != count->GetInt64())
         return nullptr;
-    return read_state(doc, blob) ? list : nullptr;
+    if (!read_state(doc, blob) || !ccomponent_v1::can_set_state(blob, component.get_parameter_count()))
+        return nullptr;
+    return list;
 }
 
 } // namespace
@@ -465,8 +471,7 @@ bool preset_manager::load_preset(const preset_document& document)
             parameter->reset_to_default();
     for (const auto& entry : list->GetArray())
         apply_parameter_entry(*owner, entry);
-    owner->set_state(blob, false);
-    return true;
+    return owner->set_state(blob, false);
 }
 
 bool preset_manager::load_preset(const std::string& path)

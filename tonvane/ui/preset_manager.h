@@ -49,7 +49,7 @@ public:
     // Saves into the file of that name in the preset folder (as listed, so
     // that saving over an entry writes exactly its own file), as
     // platform::replace_file writes it: a failed save leaves an earlier preset
-    // intact unless it could only be written in place.
+    // intact.
     int save_preset_file(const std::string& file_name, bool overwrite);
     // Reads the file at `path`; only a regular file of at most
     // max_preset_file_size bytes is read, and nothing waits on the file.
@@ -60,11 +60,12 @@ public:
     bool is_preset_rejected(const std::string& path, std::string& reason);
     // True when the file would load: its "plugin_name", when present, is the
     // component's, its parameter list has the length it states, and its state
-    // follows the format. Checked before anything is applied, so that a
-    // preset that cannot load changes nothing at all.
+    // follows the format and is one the component's set_state takes. Checked
+    // before anything is applied, so that a preset that cannot load changes
+    // nothing at all.
     bool can_load_preset(const preset_document& document);
-    // Applies the file: true when its state was handed to the component. A
-    // file that cannot load (see can_load_preset) changes nothing.
+    // Applies the file: true when the component took its state. A file that
+    // cannot load (see can_load_preset) changes nothing.
     bool load_preset(const preset_document& document);
     bool load_preset(const std::string& path);
     // Removes the file of the preset saved under `name`; nothing is reported.

@@ -41,6 +41,11 @@ public:
     void init_component() override;
     bool is_state_rejected(std::vector<std::uint8_t>& state, bool from_host, std::string& reason) override;
     bool set_state(std::vector<std::uint8_t>& state, bool from_host) override;
+    // Whether set_state takes the blob for a component of parameter_count
+    // parameters rather than refusing it (eight bytes or fewer, another
+    // magic, no parameters). Not an operation of the interface, whose slots
+    // other modules may call.
+    static bool can_set_state(const std::vector<std::uint8_t>& state, int parameter_count);
     std::vector<std::uint8_t> get_state() override;
     std::size_t get_state_size() const override;
     void undo() override;

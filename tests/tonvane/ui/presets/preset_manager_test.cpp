@@ -53,6 +53,13 @@ std::string without_member(const std::string& text, const std::string& key)
     return result;
 }
 
+// The preset with a state that names no records (its count 0): the component
+// takes it and applies nothing, so what the list gives shows.
+std::string without_records(const std::string& text)
+{
+    return replace_once(text, "[115,49,118,99,4,", "[115,49,118,99,0,");
+}
+
 // Python's json module, strict: UTF-8 only, no NaN or infinity. Prints what it read.
 presets_test::run_result read_with_python(const std::string& python, const std::string& path, const std::string& log)
 {
@@ -317,20 +324,30 @@ const load_case load_cases[] = {
      false, 'u'},
     {"no state", [](const std::string& t) { return without_member(without_member(t, "plugin_state_size"), "plugin_state"); },
      false, 'u'},
-    // A state within the format that the component's set_state refuses (not
-    // its magic): the load goes through, and the list's values show.
-    {"state the component refuses", [](const std::string& t) { return replace_once(t, "[115,49,", "[116,49,"); }, true,
-     'l'},
+    // A state within the format that the component's set_state refuses: also
+    // refused before anything is applied.
+    {"state of eight bytes",
+     [](const std::string& t) {
+         const std::size_t from = t.find("\t\"plugin_state_size\"");
+         const std::size_t to = t.find(']', from) + 1;
+         return t.substr(0, from) + "\t\"plugin_state_size\":8,\n\t\"plugin_state\":[115,49,118,99,4,0,0,0]" +
+                t.substr(to);
+     },
+     false, 'u'},
+    {"state of another magic", [](const std::string& t) { return replace_once(t, "[115,49,", "[116,49,"); }, false,
+     'u'},
+    // A state of no records applies nothing, so the list's values show.
+    {"state of no records", [](const std::string& t) { return without_records(t); }, true, 'l'},
     {"list in reverse order",
      [](const std::string& t) {
-         // Swap the blocks of "Gamma" and "Tint"; the state is refused so the list shows.
+         // Swap the blocks of "Gamma" and "Tint"; the state holds no records so the list shows.
          const std::size_t first = t.find("\t{\n\t\t\"param_name\":\"Gamma\"");
          const std::size_t first_end = t.find("\t}", first) + 2;
          const std::size_t last = t.find("\t{\n\t\t\"param_name\":\"Tint\"");
          const std::size_t last_end = t.find("\t}", last) + 2;
          std::string s = t.substr(0, first) + t.substr(last, last_end - last) + t.substr(first_end, last - first_end) +
                          t.substr(first, first_end - first) + t.substr(last_end);
-         return replace_once(s, "[115,49,", "[116,49,");
+         return without_records(s);
      },
      true, 'l'},
     // Nesting far deeper than any preset: read without running out of stack.
@@ -401,8 +418,8 @@ INSTANTIATE_TEST_SUITE_P(Edits, PresetLoading, ::testing::ValuesIn(load_cases), 
 
 TEST_F(PresetFiles, EntriesAreMatchedByIdAndName)
 {
-    // The component refuses the state (not its magic), so the list's values show.
-    const std::string text = replace_once(saved_sample("Match"), "[115,49,", "[116,49,");
+    // The state holds no records, so the list's values show.
+    const std::string text = without_records(saved_sample("Match"));
     struct {
         const char* label;
         std::string edited;
